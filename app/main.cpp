@@ -1,0 +1,22 @@
+// The Velmo viewer: opens its one window and plays the built-in frames until
+// the user quits. It takes no command line.
+
+#include <cstdio>
+
+#include "playback/playback_loop.h"
+#include "viewer/jpeg_decoder.h"
+#include "viewer/viewer_window.h"
+
+int main() {
+  try {
+    velmo::ViewerWindow window;
+    velmo::PlaybackState state;
+    velmo::RunPlayback(state, window);
+    return 0;
+  } catch (const velmo::ViewerUnavailable& error) {
+    std::fprintf(stderr, "velmo: %s\n", error.what());
+  } catch (const velmo::JpegError& error) {
+    std::fprintf(stderr, "velmo: a built-in frame cannot be shown: %s\n", error.what());
+  }
+  return 1;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+
+#include "playback/input_event.h"
+#include "playback/playback_state.h"
+
+namespace velmo {
+
+inline constexpr char16_t EscapeCode = 27;
+
+// The command a typed character asks for; nothing for characters that steer
+// nothing. Exact match: no case folding, no layout guessing.
+std::optional<int> CommandForCharacter(char16_t code);
+
+// Key-press handler: Escape ends the program, a mapped character sets Command.
+Flow OnKeyPress(PlaybackState& state, char16_t code);
+
+}  // namespace velmo

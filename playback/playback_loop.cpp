@@ -1,0 +1,133 @@
+#include "playback/playback_loop.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "playback/keyboard_commands.h"
+#include "playback/pointer_control.h"
+
+namespace velmo {
+namespace {
+
+int Wrap(int frame) { return frame % FrameCount; }
+
+// Longest pause we wait for, far beyond any pace the pointer can set; keeps
+// the deadline arithmetic inside the clock's range.
+constexpr std::int64_t kMaxPauseCounts = std::int64_t{1} << 50;
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+
+}  // namespace
+
+void AdvanceFrame(PlaybackState& s) {
+  constexpr int kBack = FrameCount - 1;
+  if (s.Command == PlayBackward) {
+    s.Frame = Wrap(s.Frame + kBack);
+    s.ForwardFlag = 0;
+    s.ReverseFlag = 1;
+    s.Command = Playing;
+  }
+  if (s.Command == PlayForward) {
+    s.Frame = Wrap(s.Frame + 1);
+    s.ReverseFlag = 0;
+    s.ForwardFlag = 1;
+    s.Command = Playing;
+  }
+  if (s.Command == StepBack) {
+    // A direction flag cancels the step: the pause lands on the frame shown.
+    s.Frame = Wrap(s.Frame + kBack + s.ReverseFlag + s.ForwardFlag);
+    s.ForwardFlag = 0;
+    s.ReverseFlag = 0;
+    s.Command = Paused;
+  }
+  if (s.Command == StepForward) {
+    s.Frame = Wrap(s.Frame + FrameCount + 1 - s.ReverseFlag - s.ForwardFlag);
+    s.ForwardFlag = 0;
+    s.ReverseFlag = 0;
+    s.Command = Paused;
+  }
+  if (s.Command != Paused && s.ReverseFlag == 0) s.Frame = Wrap(s.Frame + 1);
+  if (s.ReverseFlag == 1) s.Frame = Wrap(s.Frame + kBack);
+}
+
+std::optional<int> SlotToShow(const PlaybackState& s) {
+  const std::int64_t slot = std::int64_t{s.Frame} + std::int64_t{FrameCount} * s.Page;
+  if (slot < 0 || slot >= FrameCount) return std::nullopt;
+  return static_cast<int>(slot);
+}
+
+std::int64_t PauseCounts(float delay) {
+  if (!(delay >= 0)) return 0;  // negative (or NaN): no counts at all
+  const double counts = std::floor(static_cast<double>(delay)) + 1;
+  return counts >= static_cast<double>(kMaxPauseCounts) ? kMaxPauseCounts
+                                                         : static_cast<std::int64_t>(counts);
+}
+
+Flow HandleInput(PlaybackState& state, const InputEvent& event) {
+  return std::visit(Overloaded{
+                        [&](const KeyPress& e) { return OnKeyPress(state, e.Code); },
+                        [&](const PointerMove& e) {
+                          OnPointerMove(state, e.X, e.Y);
+                          return Flow::Continue;
+                        },
+                        [&](const Click&) {
+                          OnClick(state);
+                          return Flow::Continue;
+                        },
+                        [](const DoubleClick&) { return Flow::End; },
+                        [](const CloseRequest&) { return Flow::End; },
+                    },
+                    event);
+}
+
+Flow ProcessPendingEvents(PlaybackState& state, ViewerPort& viewer) {
+  while (auto event = viewer.PollEvent()) {
+    if (HandleInput(state, *event) == Flow::End) return Flow::End;
+  }
+  return Flow::Continue;
+}
+
+Flow LoadFrameStore(PlaybackState& state, ViewerPort& viewer) {
+  viewer.LoadFrame(0);
+  viewer.ShowFrame(0);
+  for (int slot = 1; slot < FrameCount; ++slot) {
+    viewer.LoadFrame(slot);
+    if (ProcessPendingEvents(state, viewer) == Flow::End) return Flow::End;
+  }
+  return Flow::Continue;
+}
+
+void StartPlayback(PlaybackState& state) {
+  state.Command = Playing;
+  state.Delay = StartDelay;
+  state.Page = 0;
+}
+
+Flow PauseAfterFrame(PlaybackState& state, ViewerPort& viewer) {
+  // Handlers only write fields the loop reads in its next iteration, so
+  // handling events as they arrive during the wait gives the same result as
+  // handling them at its end, and keeps the window responsive.
+  const auto deadline = viewer.Now() + std::chrono::microseconds(PauseCounts(state.Delay));
+  while (auto event = viewer.WaitEvent(deadline)) {
+    if (HandleInput(state, *event) == Flow::End) return Flow::End;
+  }
+  return ProcessPendingEvents(state, viewer);
+}
+
+Flow RunIteration(PlaybackState& state, ViewerPort& viewer) {
+  AdvanceFrame(state);
+  if (auto slot = SlotToShow(state)) viewer.ShowFrame(*slot);
+  return PauseAfterFrame(state, viewer);
+}
+
+void RunPlayback(PlaybackState& state, ViewerPort& viewer) {
+  if (LoadFrameStore(state, viewer) == Flow::End) return;
+  StartPlayback(state);
+  while (RunIteration(state, viewer) == Flow::Continue) {
+  }
+}
+
+}  // namespace velmo

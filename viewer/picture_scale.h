@@ -1,0 +1,33 @@
+#pragma once
+
+namespace velmo {
+
+// Geometry of the window and its picture surface, in pixels (15 twips each).
+inline constexpr int ClientWidth = 1018;   // 15270 twips
+inline constexpr int ClientHeight = 736;   // 11040 twips
+inline constexpr int SurfaceBorder = 2;    // sunken edge around the drawing area
+inline constexpr int DrawingWidth = 1014;  // 15210 twips
+inline constexpr int DrawingHeight = 764;  // 11460 twips; its last 30 rows lie below the window
+
+// Part of a frame that can ever be seen: the drawing area cut by the client area.
+inline constexpr int VisibleWidth = DrawingWidth;
+inline constexpr int VisibleHeight = ClientHeight - SurfaceBorder;
+
+// Pointer positions are reported in picture units: 1021.98 twips across and
+// 384 twips down, from the top-left corner of the drawing area.
+inline constexpr double TwipsPerPixel = 15.0;
+inline constexpr double TwipsPerUnitX = 1021.98;
+inline constexpr double TwipsPerUnitY = 384.0;
+
+struct PicturePoint {
+  float X = 0;
+  float Y = 0;
+};
+
+// Client-area pixel position to picture units.
+constexpr PicturePoint ToPictureUnits(int client_x, int client_y) {
+  return {static_cast<float>((client_x - SurfaceBorder) * TwipsPerPixel / TwipsPerUnitX),
+          static_cast<float>((client_y - SurfaceBorder) * TwipsPerPixel / TwipsPerUnitY)};
+}
+
+}  // namespace velmo

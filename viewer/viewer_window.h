@@ -1,0 +1,72 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "playback/viewer_port.h"
+#include "viewer/frame_store.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace velmo {
+
+// The caption doubles as the user's help text; its runs of spaces are part of it.
+inline constexpr char WindowCaption[] =
+    "Velmo   SingleCylinder CylinderWall Disassembly                "
+    "Use: SpaceBar + - / * mouse , .      ESC to Quit";
+static_assert(sizeof(WindowCaption) - 1 == 111);
+
+// Name the desktop knows the window by (its X11 class).
+inline constexpr char WindowName[] = "VelmoSingleCylinderCylinderWall";
+
+// No window could be opened (no display, no renderer).
+struct ViewerUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The program's one window and its picture surface, on SDL2: shows store
+// slots unscaled inside a sunken edge and reports input as InputEvents.
+class ViewerWindow final : public ViewerPort {
+ public:
+  // Opens and shows the window. Throws ViewerUnavailable with a one-line reason.
+  ViewerWindow();
+  ~ViewerWindow() override;
+  ViewerWindow(const ViewerWindow&) = delete;
+  ViewerWindow& operator=(const ViewerWindow&) = delete;
+
+  void LoadFrame(int slot) override;
+  void ShowFrame(int slot) override;
+  std::optional<InputEvent> PollEvent() override;
+  std::optional<InputEvent> WaitEvent(Clock::time_point deadline) override;
+  Clock::time_point Now() override;
+
+ private:
+  struct SdlVideo {
+    SdlVideo();
+    ~SdlVideo();
+  };
+  struct WindowDeleter {
+    void operator()(SDL_Window* window) const;
+  };
+  struct RendererDeleter {
+    void operator()(SDL_Renderer* renderer) const;
+  };
+
+  void Paint();
+  // Turns an SDL event into input events (queued) or serves it (repaints).
+  void Translate(const SDL_Event& event);
+  std::optional<InputEvent> TakeQueued();
+
+  SdlVideo video_;
+  std::unique_ptr<SDL_Window, WindowDeleter> window_;
+  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
+  std::optional<FrameStore> store_;
+  int shown_slot_ = -1;
+  std::deque<InputEvent> queued_;  // a text event can carry several characters
+};
+
+}  // namespace velmo
