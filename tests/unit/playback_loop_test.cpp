@@ -1,0 +1,224 @@
+#include "playback/playback_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fake_viewer.h"
+#include "playback/keyboard_commands.h"
+
+namespace velmo {
+namespace {
+
+using testing::FakeViewer;
+
+// The play states a key can meet, as the loop leaves them between iterations.
+enum class Before { Paused, PlayingForward, PlayingBackward, PlayingAtStart };
+
+PlaybackState StateOnFrame(int frame, Before before) {
+  PlaybackState s;
+  s.Frame = frame;
+  s.Delay = StartDelay;
+  s.Command = before == Before::Paused ? Paused : Playing;
+  s.ForwardFlag = before == Before::PlayingForward ? 1 : 0;
+  s.ReverseFlag = before == Before::PlayingBackward ? 1 : 0;
+  return s;
+}
+
+struct KeyCase {
+  Before before;
+  int command;
+  int first;   // frame shown by the iteration that applies the key
+  int second;  // frame shown by the iteration after it
+};
+
+class WhatTheRulesGive : public ::testing::TestWithParam<KeyCase> {};
+
+// f is 5; every row of the table of effects, checked over two iterations so
+// that "then plays", "keeps playing" and "stays" are told apart.
+TEST_P(WhatTheRulesGive, FromFrameFive) {
+  const KeyCase c = GetParam();
+  PlaybackState s = StateOnFrame(5, c.before);
+  s.Command = c.command;
+  AdvanceFrame(s);
+  EXPECT_EQ(s.Frame, c.first);
+  AdvanceFrame(s);
+  EXPECT_EQ(s.Frame, c.second);
+  EXPECT_FALSE(s.ForwardFlag == 1 && s.ReverseFlag == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WhatTheRulesGive,
+    ::testing::Values(
+        KeyCase{Before::Paused, PlayForward, 7, 8}, KeyCase{Before::Paused, PlayBackward, 3, 2},
+        KeyCase{Before::Paused, StepForward, 6, 6}, KeyCase{Before::Paused, StepBack, 4, 4},
+        KeyCase{Before::PlayingForward, PlayForward, 7, 8},
+        KeyCase{Before::PlayingForward, PlayBackward, 3, 2},
+        KeyCase{Before::PlayingForward, StepForward, 5, 5},
+        KeyCase{Before::PlayingForward, StepBack, 5, 5},
+        KeyCase{Before::PlayingBackward, PlayForward, 7, 8},
+        KeyCase{Before::PlayingBackward, PlayBackward, 3, 2},
+        KeyCase{Before::PlayingBackward, StepForward, 5, 5},
+        KeyCase{Before::PlayingBackward, StepBack, 5, 5},
+        KeyCase{Before::PlayingAtStart, PlayForward, 7, 8},
+        KeyCase{Before::PlayingAtStart, PlayBackward, 3, 2},
+        KeyCase{Before::PlayingAtStart, StepForward, 6, 6},
+        KeyCase{Before::PlayingAtStart, StepBack, 4, 4}));
+
+struct WrapCase {
+  int frame;
+  Before before;
+  int command;
+  int expected;
+};
+
+class FramesWrap : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(FramesWrap, AroundTheEnds) {
+  const WrapCase c = GetParam();
+  PlaybackState s = StateOnFrame(c.frame, c.before);
+  s.Command = c.command;
+  AdvanceFrame(s);
+  EXPECT_EQ(s.Frame, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FramesWrap,
+    ::testing::Values(WrapCase{0, Before::Paused, StepBack, 23},
+                      WrapCase{23, Before::Paused, StepForward, 0},
+                      WrapCase{23, Before::PlayingAtStart, Playing, 0},
+                      WrapCase{0, Before::PlayingBackward, Playing, 23},
+                      WrapCase{22, Before::Paused, PlayForward, 0},
+                      WrapCase{1, Before::Paused, PlayBackward, 23},
+                      WrapCase{0, Before::PlayingForward, StepBack, 0}));
+
+TEST(PauseCounts, FloorPlusOneForNonNegativeNoneForNegative) {
+  EXPECT_EQ(PauseCounts(2.5f), 3);
+  EXPECT_EQ(PauseCounts(0.0f), 1);
+  EXPECT_EQ(PauseCounts(0.999f), 1);
+  EXPECT_EQ(PauseCounts(-0.5f), 0);
+  EXPECT_EQ(PauseCounts(-12800.0f), 0);
+  EXPECT_EQ(PauseCounts(StartDelay), 1000001);
+  EXPECT_EQ(PauseCounts(12799.9f), 12800);
+}
+
+TEST(PauseCounts, AbsurdDelaysStayWithinTheClock) {
+  EXPECT_EQ(PauseCounts(std::numeric_limits<float>::quiet_NaN()), 0);
+  EXPECT_GT(PauseCounts(std::numeric_limits<float>::max()), 0);
+  EXPECT_GT(PauseCounts(std::numeric_limits<float>::infinity()), 0);
+  FakeViewer viewer;
+  PlaybackState s;
+  s.Delay = std::numeric_limits<float>::max();
+  EXPECT_EQ(PauseAfterFrame(s, viewer), Flow::Continue);
+  EXPECT_GT(viewer.NowUs(), 0);
+}
+
+TEST(SlotToShow, GuardsTheStore) {
+  PlaybackState s;
+  s.Frame = 23;
+  EXPECT_EQ(SlotToShow(s), 23);
+  s.Page = 1;
+  EXPECT_EQ(SlotToShow(s), std::nullopt);
+  s.Page = -1;
+  EXPECT_EQ(SlotToShow(s), std::nullopt);
+  s.Page = std::numeric_limits<int>::max();  // no overflow on the way
+  EXPECT_EQ(SlotToShow(s), std::nullopt);
+}
+
+TEST(RunIteration, OutsideTheStoreShowsNothingAndGoesOn) {
+  FakeViewer viewer;
+  PlaybackState s = StateOnFrame(3, Before::PlayingAtStart);
+  s.Page = 2;
+  EXPECT_EQ(RunIteration(s, viewer), Flow::Continue);
+  EXPECT_TRUE(viewer.shown.empty());
+  EXPECT_EQ(s.Frame, 4);
+}
+
+TEST(LoadFrameStore, ShowsFrameZeroFirstThenLoadsTheRestBetweenEventRounds) {
+  FakeViewer viewer;
+  PlaybackState s;
+  ASSERT_EQ(LoadFrameStore(s, viewer), Flow::Continue);
+  std::vector<std::string> expected{"load 0", "show 0"};
+  for (int slot = 1; slot < FrameCount; ++slot) {
+    expected.push_back("load " + std::to_string(slot));
+    expected.push_back("poll");
+  }
+  EXPECT_EQ(viewer.calls, expected);
+}
+
+TEST(RunPlayback, PlaysOnwardFromFrameOneAndWrapsAtTheStartPace) {
+  FakeViewer viewer;
+  const std::int64_t period = PauseCounts(StartDelay);
+  // Escape in the 26th pause: 26 frames shown after frame 0.
+  viewer.At(25 * period + period / 2, KeyPress{EscapeCode});
+  PlaybackState s;
+  RunPlayback(s, viewer);
+  std::vector<int> expected{0};
+  for (int i = 1; i <= 26; ++i) expected.push_back(i % FrameCount);
+  EXPECT_EQ(viewer.shown, expected);
+  EXPECT_EQ(viewer.waits.front(), period);
+  EXPECT_EQ(viewer.NowUs(), 25 * period + period / 2) << "quits in the middle of the pause";
+}
+
+TEST(RunPlayback, InputDuringLoadingIsOverriddenByTheStartOfPlayback) {
+  FakeViewer viewer;
+  viewer.Queue(KeyPress{u'-'});
+  viewer.Queue(PointerMove{0, 0, 1.0f, 1.0f});  // would set a 30-count pause
+  viewer.At(PauseCounts(StartDelay) / 2, KeyPress{EscapeCode});
+  PlaybackState s;
+  RunPlayback(s, viewer);
+  EXPECT_EQ(viewer.shown, (std::vector<int>{0, 1}));
+  EXPECT_EQ(s.Delay, StartDelay);
+}
+
+TEST(RunPlayback, EscapeWhileLoadingEndsBeforeAnythingPlays) {
+  FakeViewer viewer;
+  viewer.Queue(KeyPress{EscapeCode});
+  PlaybackState s;
+  RunPlayback(s, viewer);
+  EXPECT_EQ(viewer.shown, (std::vector<int>{0}));
+  EXPECT_EQ(viewer.calls.back(), "load 1");
+}
+
+TEST(RunPlayback, ClosingTheWindowEndsIt) {
+  FakeViewer viewer;
+  viewer.At(10, CloseRequest{});
+  PlaybackState s;
+  RunPlayback(s, viewer);
+  EXPECT_EQ(viewer.shown, (std::vector<int>{0, 1}));
+}
+
+TEST(PauseAfterFrame, OnlyTheLastCommandOfOnePauseReachesTheLoop) {
+  FakeViewer viewer;
+  PlaybackState s = StateOnFrame(5, Before::Paused);
+  viewer.At(100, KeyPress{u'+'});
+  viewer.At(200, KeyPress{u'+'});
+  ASSERT_EQ(PauseAfterFrame(s, viewer), Flow::Continue);
+  ASSERT_EQ(RunIteration(s, viewer), Flow::Continue);
+  EXPECT_EQ(viewer.shown.back(), 7) << "two presses of + within one pause count once";
+}
+
+TEST(PauseAfterFrame, NegativeDelayWaitsNotAtAllYetHandlesEvents) {
+  FakeViewer viewer;
+  PlaybackState s = StateOnFrame(5, Before::Paused);
+  s.Delay = -3.0f;
+  viewer.Queue(KeyPress{u'/'});
+  ASSERT_EQ(PauseAfterFrame(s, viewer), Flow::Continue);
+  EXPECT_EQ(viewer.NowUs(), 0);
+  EXPECT_EQ(s.Command, StepBack);
+}
+
+TEST(PauseAfterFrame, WaitsFloorOfDelayPlusOneMicroseconds) {
+  for (const auto& [delay, micros] : {std::pair{2.5f, 3}, {0.0f, 1}, {12800.0f, 12801}}) {
+    FakeViewer viewer;
+    PlaybackState s;
+    s.Delay = delay;
+    ASSERT_EQ(PauseAfterFrame(s, viewer), Flow::Continue);
+    EXPECT_EQ(viewer.NowUs(), micros) << "Delay " << delay;
+  }
+}
+
+}  // namespace
+}  // namespace velmo
