@@ -1,0 +1,68 @@
+#include "velmo_session.h"
+
+#include <stdexcept>
+#include <thread>
+
+namespace velmo::testing {
+
+std::string VelmoBinary() { return VELMO_BINARY; }
+
+VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMatcher& matcher,
+                           Options options)
+    : x_(x), matcher_(matcher) {
+  if (options.binary.empty()) options.binary = VelmoBinary();
+  process_ = std::make_unique<ChildProcess>(
+      options.binary, std::vector<std::string>{},
+      ChildProcess::Options{EnvironmentWith({"DISPLAY=" + display}, {"WAYLAND_DISPLAY"}),
+                            options.cwd, options.stderr_path});
+  const auto window = x_.WaitForWindowOf(process_->Pid(), milliseconds(10000));
+  if (!window) throw std::runtime_error("the velmo window did not appear");
+  window_ = *window;
+  // No window manager runs here to give the new window the keyboard.
+  x_.Focus(window_);
+}
+
+std::optional<int> VelmoSession::CurrentFrame() {
+  const auto shot = x_.Grab(window_);
+  if (!shot) return std::nullopt;
+  return matcher_.Match(*shot);
+}
+
+bool VelmoSession::WaitForFrame(int frame, milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    if (CurrentFrame() == frame) return true;
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+std::vector<int> VelmoSession::Record(const std::function<bool(const std::vector<int>&)>& done,
+                                      milliseconds timeout) {
+  std::vector<int> seen;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done(seen) && std::chrono::steady_clock::now() < deadline) {
+    const auto frame = CurrentFrame();
+    if (frame && (seen.empty() || seen.back() != *frame)) seen.push_back(*frame);
+  }
+  return seen;
+}
+
+std::optional<int> VelmoSession::SettledFrame(milliseconds quiet, milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::optional<int> frame;
+  auto since = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto now_frame = CurrentFrame();
+    const auto now = std::chrono::steady_clock::now();
+    if (now_frame != frame) {
+      frame = now_frame;
+      since = now;
+    } else if (frame && now - since >= quiet) {
+      return frame;
+    }
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return std::nullopt;
+}
+
+}  // namespace velmo::testing

@@ -1,0 +1,115 @@
+// The real program in a real X window: started on a private Xvfb server,
+// watched through the screen, closed as a desktop closes it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "velmo_session.h"
+#include "viewer/picture_scale.h"
+#include "xvfb_server.h"
+
+namespace velmo::testing {
+namespace {
+
+class ViewerWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new XvfbServer();
+    x_ = new XClient(server_->Display());
+    matcher_ = new FrameMatcher();
+  }
+  static void TearDownTestSuite() {
+    delete matcher_;
+    delete x_;
+    delete server_;
+  }
+
+  VelmoSession Start(VelmoSession::Options options = {}) {
+    return VelmoSession(server_->Display(), *x_, *matcher_, std::move(options));
+  }
+
+  static XvfbServer* server_;
+  static XClient* x_;
+  static FrameMatcher* matcher_;
+};
+
+XvfbServer* ViewerWindowTest::server_ = nullptr;
+XClient* ViewerWindowTest::x_ = nullptr;
+FrameMatcher* ViewerWindowTest::matcher_ = nullptr;
+
+TEST_F(ViewerWindowTest, OpensWithTheFullCaptionAndClientSize) {
+  VelmoSession velmo = Start();
+  EXPECT_EQ(x_->Caption(velmo.Window()),
+            "Velmo   SingleCylinder CylinderWall Disassembly                "
+            "Use: SpaceBar + - / * mouse , .      ESC to Quit");
+  const WindowGeometry g = x_->Geometry(velmo.Window());
+  EXPECT_EQ(g.width, 1018);
+  EXPECT_EQ(g.height, 736);
+}
+
+TEST_F(ViewerWindowTest, ShowsFrameZeroThenPlaysOneTwoThreeUnscaled) {
+  VelmoSession velmo = Start();
+  const auto seen = velmo.Record([](const auto& s) { return s.size() >= 4; }, milliseconds(8000));
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+
+  // The frame sits inside a sunken edge: darker above and left, lighter right.
+  const auto shot = x_->Grab(velmo.Window());
+  ASSERT_TRUE(shot);
+  auto grey = [&](int x, int y) { return shot->At(x, y) & 0xFF; };
+  EXPECT_LT(grey(0, 300), grey(ClientWidth - 1, 300));
+  EXPECT_LT(grey(300, 1), grey(ClientWidth - 2, 300));
+}
+
+TEST_F(ViewerWindowTest, TheBinaryAloneStartedElsewhereStillShowsItsFrames) {
+  const auto folder = std::filesystem::temp_directory_path() / ("velmo-alone-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const auto copy = folder / "velmo";
+  std::filesystem::copy_file(VelmoBinary(), copy, std::filesystem::copy_options::overwrite_existing);
+  {
+    VelmoSession velmo = Start({copy.string(), "/", ""});
+    EXPECT_TRUE(velmo.WaitForFrame(1, milliseconds(5000)));
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(ViewerWindowTest, ClosingTheWindowEndsTheProcessCleanly) {
+  VelmoSession velmo = Start();
+  ASSERT_TRUE(velmo.WaitForFrame(1, milliseconds(5000)));
+  x_->RequestClose(velmo.Window());
+  // Well inside the one-second pause it is in.
+  const auto status = velmo.Process().WaitExit(milliseconds(500));
+  ASSERT_TRUE(status) << "still running half a second after the close request";
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
+  const auto log = std::filesystem::temp_directory_path() / ("velmo-nodisplay-" + std::to_string(getpid()));
+  for (const auto& display : std::vector<std::string>{"", ":97"}) {
+    std::vector<std::string> set;
+    if (!display.empty()) set.push_back("DISPLAY=" + display);
+    ChildProcess velmo(VelmoBinary(), {},
+                       {EnvironmentWith(set, {"DISPLAY", "WAYLAND_DISPLAY"}), "", log.string()});
+    const auto status = velmo.WaitExit(milliseconds(5000));
+    ASSERT_TRUE(status) << "hangs without a display";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    std::ifstream in(log);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.rfind("velmo: ", 0), 0u) << text;
+  }
+  std::filesystem::remove(log);
+}
+
+}  // namespace
+}  // namespace velmo::testing
