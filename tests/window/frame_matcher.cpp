@@ -1,5 +1,6 @@
 #include "frame_matcher.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "viewer/embedded_frames.h"
@@ -11,12 +12,25 @@ namespace {
 
 constexpr int kFrameWidth = 1024;
 constexpr int kFrameHeight = 768;
-constexpr int kStride = 3;                // sample every third pixel each way
-constexpr double kSameFrame = 2.0;        // the window copies frames unchanged
+constexpr int kStride = 2;               // sample every other pixel each way
+constexpr int kNoise = 24;               // summed channel difference still taken as equal
+// Neighbouring frames differ in at least a few thousandths of the picture
+// (one small part taken off); the frame on screen in full differs in none.
+constexpr double kSameFrame = 0.001;
 
-int ChannelDifference(std::uint32_t a, std::uint32_t b) {
-  return std::abs(int(a & 0xFF) - int(b & 0xFF)) + std::abs(int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF)) +
-         std::abs(int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF));
+bool Differs(std::uint32_t a, std::uint32_t b) {
+  const int d = std::abs(int(a & 0xFF) - int(b & 0xFF)) +
+                std::abs(int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF)) +
+                std::abs(int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF));
+  return d > kNoise;
+}
+
+int SampleWidth(const Screenshot& shot) { return std::min(VisibleWidth, shot.width - SurfaceBorder); }
+int SampleHeight(const Screenshot& shot) { return std::min(VisibleHeight, shot.height - SurfaceBorder); }
+
+long Samples(const Screenshot& shot) {
+  const long w = std::max(0, SampleWidth(shot)), h = std::max(0, SampleHeight(shot));
+  return ((w + kStride - 1) / kStride) * ((h + kStride - 1) / kStride);
 }
 
 }  // namespace
@@ -34,30 +48,37 @@ FrameMatcher::FrameMatcher() {
   }
 }
 
-double FrameMatcher::Distance(const Screenshot& shot, int frame) const {
+long FrameMatcher::Differing(const Screenshot& shot, int frame, long limit) const {
   const auto& reference = frames_[static_cast<std::size_t>(frame)];
-  const int width = std::min(VisibleWidth, shot.width - SurfaceBorder);
-  const int height = std::min(VisibleHeight, shot.height - SurfaceBorder);
-  long long total = 0;
-  long long samples = 0;
+  const int width = SampleWidth(shot);
+  const int height = SampleHeight(shot);
+  long differing = 0;
   for (int y = 0; y < height; y += kStride) {
     for (int x = 0; x < width; x += kStride) {
-      total += ChannelDifference(shot.At(x + SurfaceBorder, y + SurfaceBorder),
-                                 reference[static_cast<std::size_t>(y) * kFrameWidth + x]);
-      ++samples;
+      differing += Differs(shot.At(x + SurfaceBorder, y + SurfaceBorder),
+                           reference[static_cast<std::size_t>(y) * kFrameWidth + x]);
     }
+    if (differing > limit) break;
   }
-  return samples == 0 ? 255.0 : static_cast<double>(total) / (3.0 * static_cast<double>(samples));
+  return differing;
+}
+
+double FrameMatcher::Distance(const Screenshot& shot, int frame) const {
+  const long samples = Samples(shot);
+  if (samples == 0) return 1.0;
+  return static_cast<double>(Differing(shot, frame, samples)) / static_cast<double>(samples);
 }
 
 std::optional<int> FrameMatcher::Match(const Screenshot& shot) const {
-  std::optional<int> best;
-  double best_distance = kSameFrame;
-  for (int i = 0; i < FrameCount; ++i) {
-    const double d = Distance(shot, i);
-    if (d < best_distance) best = i, best_distance = d;
+  const long samples = Samples(shot);
+  if (samples < static_cast<long>(VisibleWidth / kStride) * (VisibleHeight / kStride)) {
+    return std::nullopt;  // not the whole picture
   }
-  return best;
+  const auto limit = static_cast<long>(kSameFrame * static_cast<double>(samples));
+  for (int i = 0; i < FrameCount; ++i) {
+    if (Differing(shot, i, limit) <= limit) return i;  // neighbours differ by more: at most one fits
+  }
+  return std::nullopt;
 }
 
 }  // namespace velmo::testing

@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "velmo_session.h"
+#include "viewer/embedded_frames.h"
+#include "viewer/jpeg_decoder.h"
 #include "viewer/picture_scale.h"
 #include "xvfb_server.h"
 
@@ -88,6 +90,31 @@ TEST_F(ViewerWindowTest, ClosingTheWindowEndsTheProcessCleanly) {
   ASSERT_TRUE(status) << "still running half a second after the close request";
   EXPECT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// The pictures are the product: each must be told from every other on screen,
+// the frame without the cylinder wall and each part taken off included.
+TEST(FrameMatcherOnTheBuiltInFrames, TellsEveryFrameFromEveryOther) {
+  const FrameMatcher matcher;
+  JpegDecoder decoder;
+  for (int shown = 0; shown < FrameCount; ++shown) {
+    Screenshot shot{ClientWidth, ClientHeight, {}};
+    std::vector<std::uint32_t> frame(1024 * 768);
+    decoder.DecodeBgrx(EmbeddedFrames()[static_cast<std::size_t>(shown)],
+                       {reinterpret_cast<std::uint8_t*>(frame.data()), frame.size() * 4}, 1024 * 4);
+    shot.pixels.assign(static_cast<std::size_t>(ClientWidth) * ClientHeight, 0);
+    for (int y = 0; y < VisibleHeight; ++y) {
+      for (int x = 0; x < VisibleWidth; ++x) {
+        shot.pixels[static_cast<std::size_t>(y + SurfaceBorder) * ClientWidth + x + SurfaceBorder] =
+            frame[static_cast<std::size_t>(y) * 1024 + x] & 0xFFFFFFu;
+      }
+    }
+    EXPECT_EQ(matcher.Match(shot), shown);
+    for (int other = 0; other < FrameCount; ++other) {
+      if (other == shown) continue;
+      EXPECT_GT(matcher.Distance(shot, other), 0.002) << shown << " vs " << other;
+    }
+  }
 }
 
 TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
