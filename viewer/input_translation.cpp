@@ -28,7 +28,7 @@ bool OnPicture(int client_x, int client_y) {
 
 }  // namespace
 
-void AppendInputEvents(const SDL_Event& event, std::deque<InputEvent>& queue) {
+void InputTranslator::Append(const SDL_Event& event, std::deque<InputEvent>& queue) {
   switch (event.type) {
     case SDL_QUIT:
       queue.push_back(CloseRequest{});
@@ -48,6 +48,12 @@ void AppendInputEvents(const SDL_Event& event, std::deque<InputEvent>& queue) {
     case SDL_MOUSEMOTION: {
       // While a button is held SDL keeps the pointer captured, so moves
       // outside the window still arrive, with out-of-range coordinates.
+      // When the pointer leaves and re-enters the window (as a capture that
+      // starts late does) SDL repeats the last position: no move, and in
+      // scrub mode it must not step.
+      const std::pair<int, int> position{event.motion.x, event.motion.y};
+      if (last_pointer_ == position) break;
+      last_pointer_ = position;
       const PicturePoint at = ToPictureUnits(event.motion.x, event.motion.y);
       queue.push_back(PointerMove{ButtonMask(event.motion.state), ShiftMask(), at.X, at.Y});
       break;

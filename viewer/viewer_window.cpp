@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "viewer/embedded_frames.h"
-#include "viewer/input_translation.h"
 #include "viewer/picture_scale.h"
 
 namespace velmo {
@@ -124,7 +123,7 @@ void ViewerWindow::Paint() {
 
 void ViewerWindow::Translate(const SDL_Event& event) {
   if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) Paint();
-  AppendInputEvents(event, queued_);
+  translator_.Append(event, queued_);
 }
 
 std::optional<InputEvent> ViewerWindow::TakeQueued() {

@@ -31,9 +31,11 @@ std::string Text(const InputEvent& event) {
                     event);
 }
 
+// The input events a run of SDL events stands for, as text.
 std::vector<std::string> Translated(const std::vector<SDL_Event>& events) {
+  InputTranslator translator;
   std::deque<InputEvent> queue;
-  for (const SDL_Event& event : events) AppendInputEvents(event, queue);
+  for (const SDL_Event& event : events) translator.Append(event, queue);
   std::vector<std::string> texts;
   for (const InputEvent& event : queue) texts.push_back(Text(event));
   return texts;
@@ -81,7 +83,7 @@ SDL_Event WindowEvent(Uint8 what) {
 
 using Texts = std::vector<std::string>;
 
-TEST(AppendInputEvents, EscapeIsTheOnlyKeyThatActsAsAKey) {
+TEST(InputTranslator, EscapeIsTheOnlyKeyThatActsAsAKey) {
   EXPECT_EQ(Translated({Key(SDL_KEYDOWN, SDLK_ESCAPE)}), Texts{"key 27"});
   EXPECT_EQ(Translated({Key(SDL_KEYUP, SDLK_ESCAPE)}), Texts{});
   // The text these keys type arrives on its own; the key itself does nothing.
@@ -91,19 +93,30 @@ TEST(AppendInputEvents, EscapeIsTheOnlyKeyThatActsAsAKey) {
   }
 }
 
-TEST(AppendInputEvents, TypedTextBecomesOneKeyPressPerCharacterInOrder) {
+TEST(InputTranslator, TypedTextBecomesOneKeyPressPerCharacterInOrder) {
   EXPECT_EQ(Translated({Key(SDL_KEYDOWN, SDLK_EQUALS), Typed("+")}), Texts{"key 43"});
   EXPECT_EQ(Translated({Typed("\xC3\xA9+")}), (Texts{"key 233", "key 43"}));  // é then +
   EXPECT_EQ(Translated({Typed("")}), Texts{});
 }
 
-TEST(AppendInputEvents, PointerMovesInPictureUnitsAlsoOffThePicture) {
+TEST(InputTranslator, PointerMovesInPictureUnitsAlsoOffThePicture) {
   EXPECT_EQ(Translated({Motion(2, 2, 0)}), Texts{"move 0.000 0.000 buttons 0"});
   EXPECT_EQ(Translated({Motion(1016, 736, 0)}), Texts{"move 14.883 28.672 buttons 0"});
   EXPECT_EQ(Translated({Motion(-30, -50, SDL_BUTTON_LMASK)}), Texts{"move -0.470 -2.031 buttons 1"});
 }
 
-TEST(AppendInputEvents, LeftButtonClicksAndDoubleClicks) {
+TEST(InputTranslator, APositionRepeatedIsNoMove) {
+  // As SDL reports a press whose capture starts after the pointer has left:
+  // the move, then the same position again as the pointer re-enters.
+  EXPECT_EQ(Translated({Motion(500, 100, 0), Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 500, 100),
+                        Motion(500, -30, SDL_BUTTON_LMASK), WindowEvent(SDL_WINDOWEVENT_LEAVE),
+                        WindowEvent(SDL_WINDOWEVENT_ENTER), Motion(500, -30, SDL_BUTTON_LMASK)}),
+            (Texts{"move 7.309 3.828 buttons 0", "move 7.309 -1.250 buttons 1"}));
+  // A purely sideways move is a move.
+  EXPECT_EQ(Translated({Motion(500, 100, 0), Motion(600, 100, 0)}).size(), 2u);
+}
+
+TEST(InputTranslator, LeftButtonClicksAndDoubleClicks) {
   constexpr Uint8 kLeft = SDL_BUTTON_LEFT;
   // A double-click arrives as its click, then the double-click.
   EXPECT_EQ(Translated({Button(SDL_MOUSEBUTTONDOWN, kLeft, 1), Button(SDL_MOUSEBUTTONUP, kLeft, 1),
@@ -120,7 +133,7 @@ TEST(AppendInputEvents, LeftButtonClicksAndDoubleClicks) {
   }
 }
 
-TEST(AppendInputEvents, ClosingTheWindowAsksToEnd) {
+TEST(InputTranslator, ClosingTheWindowAsksToEnd) {
   EXPECT_EQ(Translated({SDL_Event{SDL_QUIT}}), Texts{"close"});
   EXPECT_EQ(Translated({WindowEvent(SDL_WINDOWEVENT_CLOSE)}), Texts{"close"});
   EXPECT_EQ(Translated({WindowEvent(SDL_WINDOWEVENT_EXPOSED)}), Texts{});
