@@ -66,6 +66,10 @@ ViewerWindow::SdlVideo::SdlVideo() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click that brings the window forward also counts as a click on the picture.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Two presses make a double-click, which quits, only a few pixels apart as
+  // on desktops; SDL's own 32 pixels are meant for fingers and would quit when
+  // a click into scrub mode, a short scrub and a click out follow quickly.
+  SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "4");
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || IsHeadless(SDL_GetCurrentVideoDriver())) {
     const std::string where = x11 != nullptr ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
     SDL_Quit();

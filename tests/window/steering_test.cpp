@@ -198,6 +198,16 @@ TEST_F(SteeringTest, WhileAButtonIsHeldMovesOutsideTheWindowStillScrub) {
   ExpectShows(p, "a move down, back in the window");
 }
 
+TEST_F(SteeringTest, QuickClicksAFewPixelsApartAreNoDoubleClick) {
+  ASSERT_NO_FATAL_FAILURE(StartPaused());
+  x_->Click();
+  x_->MovePointer(Window(), kRight, kBottom - 20);
+  EXPECT_TRUE(velmo_->WaitForFrame(1, kLong)) << "the first move in scrub mode steps";
+  x_->Click();
+  ExpectShows(1, "a click, a move 20 pixels up and a click");
+  EXPECT_TRUE(velmo_->Process().Running());
+}
+
 TEST_F(SteeringTest, ThePointerNearTheTopLeftPlaysManyFramesASecond) {
   velmo_.emplace(Start());
   ASSERT_TRUE(velmo_->WaitForFrame(1, kLong));
