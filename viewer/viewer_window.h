@@ -7,7 +7,7 @@
 
 #include "playback/viewer_port.h"
 #include "viewer/frame_store.h"
-#include "viewer/input_translation.h"
+#include "viewer/input_translator.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
