@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ struct PointerCase {
   Flow flow;
   PlaybackState after;
 };
+
+// Test listings show the case by name, not as bytes.
+void PrintTo(const PointerCase& c, std::ostream* out) { *out << c.name; }
 
 // Normal mode while playing forward after "+"; scrub mode entered while
 // playing backward, paused since, last scrub move at Y 4.
