@@ -9,27 +9,13 @@
 #include <string_view>
 #include <thread>
 
-#include "playback/keyboard_commands.h"
 #include "viewer/embedded_frames.h"
 #include "viewer/picture_scale.h"
-#include "viewer/utf8.h"
 
 namespace velmo {
 namespace {
 
 std::string SdlReason() { return SDL_GetError(); }
-
-// Mouse button mask as the handlers take it: 1 left, 2 right, 4 middle.
-int ButtonMask(Uint32 sdl_state) {
-  return ((sdl_state & SDL_BUTTON_LMASK) ? 1 : 0) | ((sdl_state & SDL_BUTTON_RMASK) ? 2 : 0) |
-         ((sdl_state & SDL_BUTTON_MMASK) ? 4 : 0);
-}
-
-// Shift state: 1 shift, 2 control, 4 alt.
-int ShiftMask() {
-  const SDL_Keymod mod = SDL_GetModState();
-  return ((mod & KMOD_SHIFT) ? 1 : 0) | ((mod & KMOD_CTRL) ? 2 : 0) | ((mod & KMOD_ALT) ? 4 : 0);
-}
 
 // The sunken edge around the drawing area: darker above and left, lighter
 // below and right, outer line first.
@@ -80,6 +66,10 @@ ViewerWindow::SdlVideo::SdlVideo() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click that brings the window forward also counts as a click on the picture.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Two presses make a double-click, which quits, only a few pixels apart as
+  // on desktops; SDL's own 32 pixels are meant for fingers and would quit when
+  // a click into scrub mode, a short scrub and a click out follow quickly.
+  SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "4");
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || IsHeadless(SDL_GetCurrentVideoDriver())) {
     const std::string where = x11 != nullptr ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
     SDL_Quit();
@@ -136,42 +126,8 @@ void ViewerWindow::Paint() {
 }
 
 void ViewerWindow::Translate(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_QUIT:
-      queued_.push_back(CloseRequest{});
-      break;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Paint();
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) queued_.push_back(CloseRequest{});
-      break;
-    case SDL_KEYDOWN:
-      // Escape is the one key that types nothing; every other command comes
-      // from the typed characters, so no key acts twice.
-      if (event.key.keysym.sym == SDLK_ESCAPE) queued_.push_back(KeyPress{EscapeCode});
-      break;
-    case SDL_TEXTINPUT:
-      for (char16_t unit : Utf8ToUtf16(event.text.text)) queued_.push_back(KeyPress{unit});
-      break;
-    case SDL_MOUSEMOTION: {
-      const PicturePoint at = ToPictureUnits(event.motion.x, event.motion.y);
-      queued_.push_back(PointerMove{ButtonMask(event.motion.state), ShiftMask(), at.X, at.Y});
-      break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-      // The second press of a double-click is the double-click; its first
-      // press and release have already made a click.
-      if (event.button.button == SDL_BUTTON_LEFT && event.button.clicks % 2 == 0) {
-        queued_.push_back(DoubleClick{});
-      }
-      break;
-    case SDL_MOUSEBUTTONUP:
-      if (event.button.button == SDL_BUTTON_LEFT && event.button.clicks % 2 == 1) {
-        queued_.push_back(Click{});
-      }
-      break;
-    default:
-      break;
-  }
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) Paint();
+  translator_.Append(event, queued_);
 }
 
 std::optional<InputEvent> ViewerWindow::TakeQueued() {

@@ -7,6 +7,7 @@
 
 #include "playback/viewer_port.h"
 #include "viewer/frame_store.h"
+#include "viewer/input_translator.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -66,6 +67,7 @@ class ViewerWindow final : public ViewerPort {
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
   std::optional<FrameStore> store_;
   int shown_slot_ = -1;
+  InputTranslator translator_;
   std::deque<InputEvent> queued_;  // a text event can carry several characters
 };
 

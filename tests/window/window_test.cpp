@@ -11,40 +11,13 @@
 #include <memory>
 #include <sstream>
 
-#include "velmo_session.h"
 #include "viewer/embedded_frames.h"
 #include "viewer/jpeg_decoder.h"
 #include "viewer/picture_scale.h"
-#include "xvfb_server.h"
+#include "viewer_window_test.h"
 
 namespace velmo::testing {
 namespace {
-
-class ViewerWindowTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server_ = new XvfbServer();
-    x_ = new XClient(server_->Display());
-    matcher_ = new FrameMatcher();
-  }
-  static void TearDownTestSuite() {
-    delete matcher_;
-    delete x_;
-    delete server_;
-  }
-
-  VelmoSession Start(VelmoSession::Options options = {}) {
-    return VelmoSession(server_->Display(), *x_, *matcher_, std::move(options));
-  }
-
-  static XvfbServer* server_;
-  static XClient* x_;
-  static FrameMatcher* matcher_;
-};
-
-XvfbServer* ViewerWindowTest::server_ = nullptr;
-XClient* ViewerWindowTest::x_ = nullptr;
-FrameMatcher* ViewerWindowTest::matcher_ = nullptr;
 
 TEST_F(ViewerWindowTest, OpensWithTheFullCaptionAndClientSize) {
   VelmoSession velmo = Start();

@@ -34,6 +34,20 @@ std::optional<unsigned long> CardinalProperty(Display* d, Window w, Atom propert
   return value;
 }
 
+// Presses and releases the key that makes `keysym`, holding Shift if it sits
+// on the key's second level.
+void PressKeysym(Display* d, KeySym keysym, const std::string& name) {
+  const KeyCode code = XKeysymToKeycode(d, keysym);
+  if (code == 0) throw std::runtime_error("no key makes " + name);
+  const bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != keysym;
+  const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+  if (shifted) XTestFakeKeyEvent(d, shift, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  if (shifted) XTestFakeKeyEvent(d, shift, False, CurrentTime);
+  XFlush(d);
+}
+
 }  // namespace
 
 XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
@@ -131,28 +145,14 @@ void XClient::Focus(unsigned long window) {
 }
 
 void XClient::Type(char character) {
-  Display* d = Dpy(display_);
   const std::string name = character == ' ' ? "space" : std::string(1, character);
   KeySym keysym = XStringToKeysym(name.c_str());
   if (keysym == NoSymbol) keysym = static_cast<KeySym>(static_cast<unsigned char>(character));
-  const KeyCode code = XKeysymToKeycode(d, keysym);
-  if (code == 0) throw std::runtime_error(std::string("no key types '") + character + "'");
-  const bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != keysym;
-  const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
-  if (shifted) XTestFakeKeyEvent(d, shift, True, CurrentTime);
-  XTestFakeKeyEvent(d, code, True, CurrentTime);
-  XTestFakeKeyEvent(d, code, False, CurrentTime);
-  if (shifted) XTestFakeKeyEvent(d, shift, False, CurrentTime);
-  XFlush(d);
+  PressKeysym(Dpy(display_), keysym, "'" + name + "'");
 }
 
 void XClient::PressKey(const std::string& keysym_name) {
-  Display* d = Dpy(display_);
-  const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym_name.c_str()));
-  if (code == 0) throw std::runtime_error("no key " + keysym_name);
-  XTestFakeKeyEvent(d, code, True, CurrentTime);
-  XTestFakeKeyEvent(d, code, False, CurrentTime);
-  XFlush(d);
+  PressKeysym(Dpy(display_), XStringToKeysym(keysym_name.c_str()), keysym_name);
 }
 
 void XClient::MovePointer(unsigned long window, int x, int y) {
@@ -170,6 +170,11 @@ void XClient::Button(int button, bool pressed) {
 void XClient::Click(int button) {
   Button(button, true);
   Button(button, false);
+}
+
+void XClient::DoubleClick(int button) {
+  Click(button);
+  Click(button);
 }
 
 void XClient::RequestClose(unsigned long window) {

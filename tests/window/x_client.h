@@ -45,13 +45,16 @@ class XClient {
 
   // Types one character as the key (with Shift if the layout needs it) that makes it.
   void Type(char character);
-  // Presses and releases a key given by its X keysym name ("Escape", "KP_Add").
+  // Presses and releases a key given by its X keysym name ("Escape", "KP_Add"),
+  // with Shift if the keysym is on the key's second level ("KP_Decimal").
   void PressKey(const std::string& keysym_name);
 
   // Pointer moves and buttons, in client-area pixels of `window`.
   void MovePointer(unsigned long window, int x, int y);
   void Button(int button, bool pressed);
   void Click(int button = 1);
+  // Two clicks in quick succession at the same spot.
+  void DoubleClick(int button = 1);
 
   // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
   void RequestClose(unsigned long window);

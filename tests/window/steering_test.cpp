@@ -1,0 +1,241 @@
+// Steering the real program by keys and pointer, read back from the screen.
+//
+// The start pace is a frame a second and a key takes effect when the pause
+// it arrives in ends, so most tests first put the pointer on the bottom-right
+// of the picture: the slowest pace the pointer sets there is still only about
+// 13 ms a frame, and from then on every key or move shows within milliseconds.
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "playback/playback_state.h"
+#include "viewer/picture_scale.h"
+#include "viewer_window_test.h"
+
+namespace velmo::testing {
+namespace {
+
+// The last visible pixel of the picture, bottom right.
+constexpr int kRight = SurfaceBorder + VisibleWidth - 1;
+constexpr int kBottom = ClientHeight - 1;
+
+constexpr milliseconds kLong(10000);
+
+int Wrap(int frame) { return (frame % FrameCount + FrameCount) % FrameCount; }
+
+// How many moves between successive frames seen go forward and how many go
+// backward. A slow screenshot may miss frames but never reorders them.
+struct Moves {
+  int forward = 0;
+  int backward = 0;
+};
+Moves CountMoves(const std::vector<int>& seen) {
+  Moves moves;
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    const int step = Wrap(seen[i] - seen[i - 1]);
+    if (step > 0 && step < FrameCount / 2) ++moves.forward;
+    if (step > FrameCount / 2) ++moves.backward;
+  }
+  return moves;
+}
+
+class SteeringTest : public ViewerWindowTest {
+ protected:
+  // Starts velmo and, once it plays (the start of playback overrides input
+  // that arrives while the frames load), sets the pointer's fast pace and
+  // pauses with `pause_key` from frame 1: frame 0 is the frame it pauses on.
+  void StartPaused(const std::string& pause_key = "slash") {
+    velmo_.emplace(Start());
+    ASSERT_TRUE(velmo_->WaitForFrame(1, kLong));
+    x_->MovePointer(Window(), kRight, kBottom);
+    x_->PressKey(pause_key);
+    ExpectShows(0, pause_key);
+  }
+
+  unsigned long Window() const { return velmo_->Window(); }
+
+  // `frame` shows and stays.
+  void ExpectShows(int frame, const std::string& after) {
+    EXPECT_TRUE(velmo_->WaitForFrame(frame, kLong)) << "after " << after;
+    EXPECT_EQ(velmo_->SettledFrame(milliseconds(300), kLong), frame) << "after " << after;
+  }
+
+  // Watches six distinct frames go by.
+  Moves WatchPlaying(const std::string& after) {
+    const auto seen = velmo_->Record([](const auto& s) { return s.size() >= 6; }, kLong);
+    EXPECT_EQ(seen.size(), 6u) << "after " << after;
+    return CountMoves(seen);
+  }
+
+  void ExpectPlaysForward(const std::string& after) {
+    const Moves moves = WatchPlaying(after);
+    EXPECT_GE(moves.forward, 4) << "after " << after;
+  }
+
+  void ExpectPlaysBackward(const std::string& after) {
+    const Moves moves = WatchPlaying(after);
+    EXPECT_GE(moves.backward, 4) << "after " << after;
+  }
+
+  // The program ends on its own, cleanly, well inside the pause it is in.
+  void ExpectEndsCleanly(const std::string& after) {
+    const auto status = velmo_->Process().WaitExit(milliseconds(500));
+    ASSERT_TRUE(status) << "still running half a second after " << after;
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+  }
+
+  std::optional<VelmoSession> velmo_;
+};
+
+TEST_F(SteeringTest, StepKeysPauseAndStepOneFrame) {
+  ASSERT_NO_FATAL_FAILURE(StartPaused());
+  int frame = 0;
+  for (const auto& [key, step] : {std::pair{'.', 1}, {' ', 1}, {'*', 1}, {'/', -1}, {'/', -1}}) {
+    x_->Type(key);
+    frame = Wrap(frame + step);
+    ExpectShows(frame, std::string("'") + key + "'");
+  }
+}
+
+TEST_F(SteeringTest, OtherKeysChangeNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartPaused());
+  // '=' is the key '+' is typed on; Return types a control character.
+  for (char key : {'a', 'A', '5', '='}) x_->Type(key);
+  x_->PressKey("Return");
+  ExpectShows(0, "a, A, 5, = and Return");
+  x_->Type('.');
+  ExpectShows(1, "'.'");
+}
+
+TEST_F(SteeringTest, PlusAndCommaPlayForwardMinusPlaysBackward) {
+  ASSERT_NO_FATAL_FAILURE(StartPaused());
+  x_->Type('+');
+  ExpectPlaysForward("'+'");
+  x_->Type('-');
+  ExpectPlaysBackward("'-'");
+  x_->Type(',');
+  ExpectPlaysForward("','");
+  x_->Type('*');
+  EXPECT_TRUE(velmo_->SettledFrame(milliseconds(400), kLong)) << "'*' pauses";
+}
+
+TEST_F(SteeringTest, KeypadKeysSteerByTheCharactersTheyType) {
+  ASSERT_NO_FATAL_FAILURE(StartPaused("KP_Divide"));
+  x_->PressKey("KP_Decimal");
+  ExpectShows(1, "KP_Decimal");
+  x_->PressKey("KP_Multiply");
+  ExpectShows(2, "KP_Multiply");
+  x_->PressKey("KP_Divide");
+  ExpectShows(1, "KP_Divide");
+  x_->PressKey("KP_Add");
+  ExpectPlaysForward("KP_Add");
+  x_->PressKey("KP_Subtract");
+  ExpectPlaysBackward("KP_Subtract");
+}
+
+TEST_F(SteeringTest, ScrubModeStepsByPointerMovesAndAClickRestoresThePause) {
+  ASSERT_NO_FATAL_FAILURE(StartPaused());
+  const int p = 0;
+  x_->Click();
+  ExpectShows(p, "the click into scrub mode");
+  struct Move {
+    int x, y, frame;
+    const char* what;
+  };
+  for (const Move& m : {Move{900, 300, p + 1, "first move"}, Move{900, 200, p, "up"},
+                        Move{700, 200, p + 1, "level"}, Move{700, 400, p + 2, "down"}}) {
+    x_->MovePointer(Window(), m.x, m.y);
+    ExpectShows(Wrap(m.frame), m.what);
+  }
+  x_->Click();  // far from the first click: no double-click
+  ExpectShows(Wrap(p + 2), "the click out of scrub mode");
+  x_->MovePointer(Window(), 600, 300);
+  ExpectShows(Wrap(p + 2), "a move in normal mode");
+  x_->Type('.');
+  ExpectShows(Wrap(p + 3), "'.'");
+}
+
+TEST_F(SteeringTest, ScrubbingWhilePlayingBackwardResumesBackward) {
+  ASSERT_NO_FATAL_FAILURE(StartPaused());
+  x_->Type('-');
+  ExpectPlaysBackward("'-'");
+  x_->Click();
+  x_->MovePointer(Window(), 900, 300);
+  const auto stopped = velmo_->SettledFrame(milliseconds(400), kLong);
+  ASSERT_TRUE(stopped) << "the first move in scrub mode stops playback";
+  x_->MovePointer(Window(), 900, 400);
+  ExpectShows(Wrap(*stopped + 1), "a move down");
+  x_->Click();
+  ExpectPlaysBackward("the click out of scrub mode");
+}
+
+TEST_F(SteeringTest, WhileAButtonIsHeldMovesOutsideTheWindowStillScrub) {
+  ASSERT_NO_FATAL_FAILURE(StartPaused());
+  const int p = 0;
+  x_->Click();
+  ExpectShows(p, "the click into scrub mode");
+  // Pressed away from the click, lest the press make a double-click.
+  x_->MovePointer(Window(), 500, 100);
+  ExpectShows(p + 1, "the first move");
+  x_->Button(1, true);
+  struct Move {
+    int x, y, frame;
+    const char* what;
+  };
+  for (const Move& m : {Move{500, -30, p, "up, above the window"}, Move{500, -80, p - 1, "up again"},
+                        Move{-60, -120, p - 2, "up and left of the window"},
+                        Move{-100, -120, p - 1, "level, outside"}}) {
+    x_->MovePointer(Window(), m.x, m.y);
+    ExpectShows(Wrap(m.frame), m.what);
+  }
+  x_->Button(1, false);  // released off the picture: no click
+  x_->MovePointer(Window(), 300, 500);
+  ExpectShows(p, "a move down, back in the window");
+}
+
+TEST_F(SteeringTest, QuickClicksAFewPixelsApartAreNoDoubleClick) {
+  ASSERT_NO_FATAL_FAILURE(StartPaused());
+  x_->Click();
+  x_->MovePointer(Window(), kRight, kBottom - 20);
+  EXPECT_TRUE(velmo_->WaitForFrame(1, kLong)) << "the first move in scrub mode steps";
+  x_->Click();
+  ExpectShows(1, "a click, a move 20 pixels up and a click");
+  EXPECT_TRUE(velmo_->Process().Running());
+}
+
+TEST_F(SteeringTest, ThePointerNearTheTopLeftPlaysManyFramesASecond) {
+  velmo_.emplace(Start());
+  ASSERT_TRUE(velmo_->WaitForFrame(1, kLong));
+  x_->MovePointer(Window(), SurfaceBorder + 1, SurfaceBorder + 1);
+  // The new pace starts once the frame-long pause under way ends.
+  const auto deadline = std::chrono::steady_clock::now() + kLong;
+  while (velmo_->CurrentFrame() == 1 && std::chrono::steady_clock::now() < deadline) {
+  }
+  const auto seen = velmo_->Record([](const auto& s) { return s.size() >= 6; }, milliseconds(1000));
+  // Too fast to tell the direction from screenshots; the start pace would
+  // show two frames at most.
+  EXPECT_EQ(seen.size(), 6u) << "distinct frames within a second";
+}
+
+TEST_F(SteeringTest, EscapeEndsTheProgram) {
+  velmo_.emplace(Start());
+  ASSERT_TRUE(velmo_->WaitForFrame(1, kLong));
+  x_->PressKey("Escape");
+  ExpectEndsCleanly("Escape");
+}
+
+TEST_F(SteeringTest, ADoubleClickEndsTheProgram) {
+  velmo_.emplace(Start());
+  ASSERT_TRUE(velmo_->WaitForFrame(1, kLong));
+  x_->MovePointer(Window(), 500, 400);
+  x_->DoubleClick();
+  ExpectEndsCleanly("a double-click");
+}
+
+}  // namespace
+}  // namespace velmo::testing

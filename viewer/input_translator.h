@@ -1,0 +1,25 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <utility>
+
+#include "playback/input_event.h"
+
+union SDL_Event;
+
+namespace velmo {
+
+// Turns SDL events into the input events of the picture surface.
+class InputTranslator {
+ public:
+  // Appends the input events one SDL event stands for, in the order they
+  // happen; none for events that steer nothing.
+  void Append(const SDL_Event& event, std::deque<InputEvent>& queue);
+
+ private:
+  // Client-area position of the last pointer move reported.
+  std::optional<std::pair<int, int>> last_pointer_;
+};
+
+}  // namespace velmo
