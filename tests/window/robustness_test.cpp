@@ -12,44 +12,20 @@
 #include <sstream>
 #include <string>
 
-#include "velmo_session.h"
-#include "xvfb_server.h"
+#include "viewer_window_test.h"
 
 namespace velmo::testing {
 namespace {
 
-class RobustnessTest : public ::testing::Test {
+class RobustnessTest : public ViewerWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new XvfbServer();
-    x_ = new XClient(server_->Display());
-    matcher_ = new FrameMatcher();
-  }
-  static void TearDownTestSuite() {
-    delete matcher_;
-    delete x_;
-    delete server_;
-  }
-
-  VelmoSession Start(VelmoSession::Options options = {}) {
-    return VelmoSession(server_->Display(), *x_, *matcher_, std::move(options));
-  }
-
   // Pauses playback and returns the frame it holds once nothing moves for
   // longer than a frame lasts at the start pace.
   static std::optional<int> PauseAndSettle(VelmoSession& velmo) {
     x_->Type('*');
     return velmo.SettledFrame(milliseconds(1500), milliseconds(8000));
   }
-
-  static XvfbServer* server_;
-  static XClient* x_;
-  static FrameMatcher* matcher_;
 };
-
-XvfbServer* RobustnessTest::server_ = nullptr;
-XClient* RobustnessTest::x_ = nullptr;
-FrameMatcher* RobustnessTest::matcher_ = nullptr;
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path);

@@ -32,6 +32,7 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
 VelmoSession::~VelmoSession() {
   // A sanitizer build checks for leaks on the way out, which takes a while.
   constexpr milliseconds kEndTimeout(10000);
+  if (!process_) return;
   if (process_->Running()) x_.RequestClose(window_);
   const auto status = process_->WaitExit(kEndTimeout);
   if (!status) {

@@ -37,8 +37,8 @@ class VelmoSession {
   // it then ends with the expected status: a hang on the way out, a crash
   // or a sanitizer report (status 86 in a sanitizer build) all show here.
   ~VelmoSession();
-  VelmoSession(const VelmoSession&) = delete;
-  VelmoSession& operator=(const VelmoSession&) = delete;
+  VelmoSession(VelmoSession&&) = default;  // the moved-from one checks nothing
+  VelmoSession& operator=(VelmoSession&&) = delete;
 
   ChildProcess& Process() { return *process_; }
   unsigned long Window() const { return window_; }
