@@ -36,32 +36,40 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 // Steering keys and keys that steer nothing, typed in turn.
 constexpr char kStormKeys[] = "+-*/,. aZ1?=";
+constexpr int kBursts = 10;
+constexpr int kBurstMoves = 2000;
 
 // Sends `moves` pointer moves as fast as XTest takes them, anywhere on and
-// around the window, with a key after every tenth. The right button is held
-// over the middle stretch, so moves far outside the window are reported too,
-// and one left click in it toggles scrub mode. Every 2000 moves the window
-// must show a whole frame.
-void Storm(XClient& x, VelmoSession& velmo, std::mt19937& random, int moves) {
-  const WindowGeometry g = x.Geometry(velmo.Window());
+// around the window, with a key after every tenth.
+void Burst(XClient& x, const WindowGeometry& g, std::mt19937& random, int moves) {
   std::uniform_int_distribution<int> across(-400, g.width + 400), down(-400, g.height + 400);
   for (int i = 1; i <= moves; ++i) {
-    if (i == moves / 4) x.Button(3, true);
-    if (i == moves / 2) x.Click(1);
-    if (i == 3 * moves / 4) x.Button(3, false);
     x.QueuePointerMove(g, across(random), down(random));
     if (i % 10 == 0) x.Type(kStormKeys[(i / 10) % (sizeof kStormKeys - 1)]);
-    if (i % 2000 == 0) {
-      x.Flush();
-      const auto seen = velmo.Record([](const auto& frames) { return !frames.empty(); }, milliseconds(3000));
-      EXPECT_FALSE(seen.empty()) << "no whole frame on screen after " << i << " moves";
-    }
   }
   x.Flush();
 }
 
+// Ten bursts of 2000 moves. The right button is held over the middle ones,
+// so moves far outside the window are reported too, and a left click among
+// them toggles scrub mode. After each burst the program must pause on a
+// whole frame: it has then handled the burst, so a slow share of the
+// processor lets input queue up for one burst at most, never for the storm.
+void Storm(XClient& x, VelmoSession& velmo, std::mt19937& random) {
+  const WindowGeometry g = x.Geometry(velmo.Window());
+  for (int burst = 0; burst < kBursts; ++burst) {
+    if (burst == 3) x.Button(3, true);
+    if (burst == 5) x.Click(1);
+    if (burst == 8) x.Button(3, false);
+    Burst(x, g, random, kBurstMoves);
+    x.Type('*');
+    // Longer than a frame lasts at any pace the pointer sets.
+    EXPECT_TRUE(velmo.SettledFrame(milliseconds(300), milliseconds(10000)))
+        << "no whole frame holds still after burst " << burst;
+  }
+}
+
 TEST_F(RobustnessTest, StormOfInputKeepsFramesValidMemoryFlatAndEscapeQuick) {
-  constexpr int kMoves = 20000;  // and a tenth as many key presses
   VelmoSession::Options options;
 #ifdef VELMO_SANITIZED
   // The sanitizer holds freed memory back to catch late uses; memory growth
@@ -74,19 +82,18 @@ TEST_F(RobustnessTest, StormOfInputKeepsFramesValidMemoryFlatAndEscapeQuick) {
 
   // A first storm fills the queues of SDL and Xlib and the heap to the
   // height a storm needs; a leak keeps growing with the second.
-  Storm(*x_, velmo, random, kMoves);
-  ASSERT_TRUE(PauseAndSettle(velmo)) << "no frame holds still after the first storm";
+  Storm(*x_, velmo, random);
   const auto before = velmo.Process().ResidentKiB();
   ASSERT_TRUE(before);
-
-  Storm(*x_, velmo, random, kMoves);
-  ASSERT_TRUE(PauseAndSettle(velmo)) << "no frame holds still after the second storm";
+  Storm(*x_, velmo, random);
   const auto after = velmo.Process().ResidentKiB();
   ASSERT_TRUE(after);
-  std::printf("storm: %d pointer moves, %d key presses; VmRSS %ld KiB before, %ld KiB after\n", kMoves,
-              kMoves / 10, *before, *after);
+  std::printf("storm: %d pointer moves, %d key presses; VmRSS %ld KiB before, %ld KiB after\n",
+              kBursts * kBurstMoves, kBursts * (kBurstMoves / 10 + 1), *before, *after);
   EXPECT_LE(*after - *before, 1024) << "resident memory grew by more than 1 MiB";
 
+  // Escape right behind a burst still pending must end it at once.
+  Burst(*x_, x_->Geometry(velmo.Window()), random, kBurstMoves);
   x_->PressKey("Escape");
   const auto status = velmo.Process().WaitExit(milliseconds(1000));
   ASSERT_TRUE(status) << "still running a second after Escape";
