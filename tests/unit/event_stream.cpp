@@ -136,7 +136,8 @@ InputEvent EventStream::Next() {
   if (kind < 13) {
     if (choices_.Below(4) == 0) {
       // From a pixel position anywhere, as the window reports it.
-      const PicturePoint at = ToPictureUnits(AnyPixel(), AnyPixel());
+      const int x = AnyPixel();
+      const PicturePoint at = ToPictureUnits(x, AnyPixel());
       return PointerMove{buttons, shift, at.X, at.Y};
     }
     const float x = AnyCoordinate(true);
