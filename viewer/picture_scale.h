@@ -24,10 +24,13 @@ struct PicturePoint {
   float Y = 0;
 };
 
-// Client-area pixel position to picture units.
+// Client-area pixel position to picture units. Any int is a position the
+// window may report while the pointer is dragged off it, so the arithmetic
+// is in double from the start: taking the border off an int overflowed at
+// the low end of its range.
 constexpr PicturePoint ToPictureUnits(int client_x, int client_y) {
-  return {static_cast<float>((client_x - SurfaceBorder) * TwipsPerPixel / TwipsPerUnitX),
-          static_cast<float>((client_y - SurfaceBorder) * TwipsPerPixel / TwipsPerUnitY)};
+  return {static_cast<float>((static_cast<double>(client_x) - SurfaceBorder) * TwipsPerPixel / TwipsPerUnitX),
+          static_cast<float>((static_cast<double>(client_y) - SurfaceBorder) * TwipsPerPixel / TwipsPerUnitY)};
 }
 
 }  // namespace velmo

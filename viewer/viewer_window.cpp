@@ -11,6 +11,7 @@
 
 #include "viewer/embedded_frames.h"
 #include "viewer/picture_scale.h"
+#include "viewer/x11_display.h"
 
 namespace velmo {
 namespace {
@@ -75,6 +76,7 @@ ViewerWindow::SdlVideo::SdlVideo() {
     SDL_Quit();
     throw ViewerUnavailable("cannot reach the display " + where + " to open the window on");
   }
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") EndProgramOnLostDisplay();
 }
 
 ViewerWindow::SdlVideo::~SdlVideo() { SDL_Quit(); }
@@ -94,6 +96,7 @@ ViewerWindow::ViewerWindow() {
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
   if (!renderer_) throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
+  SkipCrossingNotices(window_.get());
   store_.emplace(renderer_.get(), EmbeddedFrames());
   SDL_RaiseWindow(window_.get());
   SDL_StartTextInput();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,6 +43,18 @@ TEST(PointerPace, OutsideThePictureWhileDraggingGivesNoPauseAtAll) {
   EXPECT_LT(DelayAtPixel(-10, 300), 0.0f);
   EXPECT_EQ(PauseCounts(DelayAtPixel(-10, 300)), 0);
   EXPECT_EQ(PauseCounts(DelayAtPixel(500, -1)), 0);
+}
+
+// Found by the randomized test under the undefined-behaviour sanitizer:
+// the lowest int positions overflowed on the way to picture units.
+TEST(PictureUnits, EveryPixelPositionConvertsWithoutOverflow) {
+  constexpr int kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
+  constexpr PicturePoint low = ToPictureUnits(kLow, kLow);  // constant evaluation rejects overflow
+  EXPECT_FLOAT_EQ(low.X, static_cast<float>((double{kLow} - SurfaceBorder) * 15 / 1021.98));
+  EXPECT_FLOAT_EQ(low.Y, static_cast<float>((double{kLow} - SurfaceBorder) * 15 / 384));
+  const PicturePoint high = ToPictureUnits(kHigh, kHigh);
+  EXPECT_GT(high.X, 0.0f);
+  EXPECT_GT(high.Y, 0.0f);
 }
 
 TEST(PointerPace, TheProductIsFormedInDoubleAndKeptInSinglePrecision) {

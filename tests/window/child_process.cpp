@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -62,6 +64,25 @@ void ChildProcess::Stop(int signal_number) {
   int status = 0;
   waitpid(pid_, &status, 0);
   status_ = status;
+}
+
+std::optional<long> ChildProcess::ResidentKiB() {
+  if (!Running()) return std::nullopt;
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return std::nullopt;
+}
+
+std::string DescribeWaitStatus(int status) {
+  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) +
+           (WCOREDUMP(status) ? ", core dumped)" : ")");
+  }
+  return "ended with wait status " + std::to_string(status);
 }
 
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& set,

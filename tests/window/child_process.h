@@ -32,10 +32,16 @@ class ChildProcess {
   // Sends a signal and waits for the end.
   void Stop(int signal_number);
 
+  // Its resident memory (VmRSS) in KiB; nothing once it has ended.
+  std::optional<long> ResidentKiB();
+
  private:
   pid_t pid_ = -1;
   std::optional<int> status_;
 };
+
+// "exited with status 1", "killed by signal 11 (core dumped)", ...
+std::string DescribeWaitStatus(int status);
 
 // The environment of this process plus or minus some entries.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& set,

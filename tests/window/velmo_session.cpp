@@ -1,5 +1,10 @@
 #include "velmo_session.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -9,17 +14,42 @@ std::string VelmoBinary() { return VELMO_BINARY; }
 
 VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMatcher& matcher,
                            Options options)
-    : x_(x), matcher_(matcher) {
+    : x_(x), matcher_(matcher), stderr_path_(options.stderr_path), exit_status_(options.exit_status) {
   if (options.binary.empty()) options.binary = VelmoBinary();
+  std::vector<std::string> env = options.env;
+  env.push_back("DISPLAY=" + display);
   process_ = std::make_unique<ChildProcess>(
       options.binary, std::vector<std::string>{},
-      ChildProcess::Options{EnvironmentWith({"DISPLAY=" + display}, {"WAYLAND_DISPLAY"}),
+      ChildProcess::Options{EnvironmentWith(env, {"WAYLAND_DISPLAY"}),
                             options.cwd, options.stderr_path});
   const auto window = x_.WaitForWindowOf(process_->Pid(), milliseconds(10000));
   if (!window) throw std::runtime_error("the velmo window did not appear");
   window_ = *window;
   // No window manager runs here to give the new window the keyboard.
   x_.Focus(window_);
+}
+
+VelmoSession::~VelmoSession() {
+  // A sanitizer build checks for leaks on the way out, which takes a while.
+  constexpr milliseconds kEndTimeout(10000);
+  if (!process_) return;
+  if (process_->Running()) x_.RequestClose(window_);
+  const auto status = process_->WaitExit(kEndTimeout);
+  if (!status) {
+    ADD_FAILURE() << "velmo still runs " << kEndTimeout.count() << " ms after its window was closed";
+    return;
+  }
+  if (WIFEXITED(*status) && WEXITSTATUS(*status) == exit_status_) return;
+  std::string output = "(see the test's error output)";
+  if (!stderr_path_.empty()) {
+    std::ifstream in(stderr_path_);
+    std::stringstream text;
+    text << in.rdbuf();
+    output = text.str();
+  }
+  ADD_FAILURE() << "velmo " << DescribeWaitStatus(*status) << ", expected status " << exit_status_
+                << "; its error output:\n"
+                << output;
 }
 
 std::optional<int> VelmoSession::CurrentFrame() {

@@ -15,18 +15,30 @@ namespace velmo::testing {
 
 using std::chrono::milliseconds;
 
+// How a VelmoSession starts the program and how it must end.
+struct VelmoOptions {
+  std::string binary;       // defaults to the one just built
+  std::string cwd;          // folder to start it in
+  std::string stderr_path;  // where its error output goes
+  int exit_status = 0;      // the status it must end with
+  std::vector<std::string> env = {};  // NAME=value entries to add to its environment
+};
+
 // The real velmo binary running on a test's X server, with the means to watch
 // its window as a person would.
 class VelmoSession {
  public:
-  struct Options {
-    std::string binary;       // defaults to the one just built
-    std::string cwd;          // folder to start it in
-    std::string stderr_path;  // where its error output goes
-  };
+  using Options = VelmoOptions;
 
   VelmoSession(const std::string& display, XClient& x, const FrameMatcher& matcher,
                Options options = {});
+
+  // Closes the window if the program still runs, and fails the test unless
+  // it then ends with the expected status: a hang on the way out, a crash
+  // or a sanitizer report (status 86 in a sanitizer build) all show here.
+  ~VelmoSession();
+  VelmoSession(VelmoSession&&) = default;  // the moved-from one checks nothing
+  VelmoSession& operator=(VelmoSession&&) = delete;
 
   ChildProcess& Process() { return *process_; }
   unsigned long Window() const { return window_; }
@@ -49,6 +61,8 @@ class VelmoSession {
   const FrameMatcher& matcher_;
   std::unique_ptr<ChildProcess> process_;
   unsigned long window_ = 0;
+  std::string stderr_path_;
+  int exit_status_ = 0;
 };
 
 // Path of the velmo binary under test.

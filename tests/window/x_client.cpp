@@ -19,6 +19,11 @@ Display* Dpy(void* d) { return static_cast<Display*>(d); }
 // as "no picture", not as a reason to abort.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
+// A server the test stops on purpose takes the connection with it; Xlib then
+// marks the display dead and later calls return at once.
+int QuietOnLostServer(Display*) { return 0; }
+void StayAlive(Display*, void*) {}
+
 std::optional<unsigned long> CardinalProperty(Display* d, Window w, Atom property) {
   Atom type = None;
   int format = 0;
@@ -53,6 +58,8 @@ void PressKeysym(Display* d, KeySym keysym, const std::string& name) {
 XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
   if (display_ == nullptr) throw std::runtime_error("cannot connect to X display " + display);
   XSetErrorHandler(IgnoreXErrors);
+  XSetIOErrorHandler(QuietOnLostServer);
+  XSetIOErrorExitHandler(Dpy(display_), StayAlive, nullptr);
   int event_base, error_base, major, minor;
   if (!XTestQueryExtension(Dpy(display_), &event_base, &error_base, &major, &minor)) {
     throw std::runtime_error("the X server lacks the XTest extension");
@@ -161,6 +168,10 @@ void XClient::MovePointer(unsigned long window, int x, int y) {
   XFlush(Dpy(display_));
 }
 
+void XClient::QueuePointerMove(const WindowGeometry& window, int x, int y) {
+  XTestFakeMotionEvent(Dpy(display_), -1, window.x + x, window.y + y, CurrentTime);
+}
+
 void XClient::Button(int button, bool pressed) {
   XTestFakeButtonEvent(Dpy(display_), static_cast<unsigned>(button), pressed ? True : False,
                        CurrentTime);
@@ -188,6 +199,35 @@ void XClient::RequestClose(unsigned long window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, window, False, NoEventMask, &event);
   XFlush(d);
+}
+
+unsigned long XClient::Cover(unsigned long window) {
+  Display* d = Dpy(display_);
+  const WindowGeometry g = Geometry(window);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
+  const Window cover = XCreateWindow(d, DefaultRootWindow(d), g.x, g.y, static_cast<unsigned>(g.width),
+                                     static_cast<unsigned>(g.height), 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(d, cover);
+  XSync(d, False);
+  return cover;
+}
+
+void XClient::Uncover(unsigned long cover) {
+  XDestroyWindow(Dpy(display_), cover);
+  XSync(Dpy(display_), False);
+}
+
+void XClient::Unmap(unsigned long window) {
+  XUnmapWindow(Dpy(display_), window);
+  XSync(Dpy(display_), False);
+}
+
+void XClient::Map(unsigned long window) {
+  XMapWindow(Dpy(display_), window);
+  XSync(Dpy(display_), False);
 }
 
 void XClient::Flush() { XSync(Dpy(display_), False); }

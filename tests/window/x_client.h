@@ -25,6 +25,7 @@ struct WindowGeometry {
 
 // A test's own connection to the X server: finds the viewer's window, reads
 // it back, and sends input through the XTest extension as a person would.
+// Should the server go away, its calls do nothing rather than end the test.
 class XClient {
  public:
   explicit XClient(const std::string& display);
@@ -51,6 +52,8 @@ class XClient {
 
   // Pointer moves and buttons, in client-area pixels of `window`.
   void MovePointer(unsigned long window, int x, int y);
+  // The same for bursts: the window's place is given and nothing is flushed.
+  void QueuePointerMove(const WindowGeometry& window, int x, int y);
   void Button(int button, bool pressed);
   void Click(int button = 1);
   // Two clicks in quick succession at the same spot.
@@ -58,6 +61,16 @@ class XClient {
 
   // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
   void RequestClose(unsigned long window);
+
+  // Maps a plain white window of this client over `window`, as another
+  // program's window covers it, and returns it.
+  unsigned long Cover(unsigned long window);
+  // Takes a cover away again, exposing what lay beneath.
+  void Uncover(unsigned long cover);
+
+  // Hides and shows `window` as minimising and restoring it does.
+  void Unmap(unsigned long window);
+  void Map(unsigned long window);
 
   void Flush();
 

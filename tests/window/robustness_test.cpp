@@ -1,0 +1,148 @@
+// The real program under conditions a viewer left running meets: floods of
+// input, windows covering it, being hidden, and the display going away.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "viewer_window_test.h"
+
+namespace velmo::testing {
+namespace {
+
+class RobustnessTest : public ViewerWindowTest {
+ protected:
+  // Pauses playback and returns the frame it holds once nothing moves for
+  // longer than a frame lasts at the start pace.
+  static std::optional<int> PauseAndSettle(VelmoSession& velmo) {
+    x_->Type('*');
+    return velmo.SettledFrame(milliseconds(1500), milliseconds(8000));
+  }
+};
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Steering keys and keys that steer nothing, typed in turn.
+constexpr char kStormKeys[] = "+-*/,. aZ1?=";
+constexpr int kBursts = 10;
+constexpr int kBurstMoves = 2000;
+
+// Sends `moves` pointer moves as fast as XTest takes them, anywhere on and
+// around the window, with a key after every tenth.
+void Burst(XClient& x, const WindowGeometry& g, std::mt19937& random, int moves) {
+  std::uniform_int_distribution<int> across(-400, g.width + 400), down(-400, g.height + 400);
+  for (int i = 1; i <= moves; ++i) {
+    x.QueuePointerMove(g, across(random), down(random));
+    if (i % 10 == 0) x.Type(kStormKeys[(i / 10) % (sizeof kStormKeys - 1)]);
+  }
+  x.Flush();
+}
+
+// Ten bursts of 2000 moves. The right button is held over the middle ones,
+// so moves far outside the window are reported too, and a left click among
+// them toggles scrub mode. After each burst the program must pause on a
+// whole frame: it has then handled the burst, so a slow share of the
+// processor lets input queue up for one burst at most, never for the storm.
+void Storm(XClient& x, VelmoSession& velmo, std::mt19937& random) {
+  const WindowGeometry g = x.Geometry(velmo.Window());
+  for (int burst = 0; burst < kBursts; ++burst) {
+    if (burst == 3) x.Button(3, true);
+    if (burst == 5) x.Click(1);
+    if (burst == 8) x.Button(3, false);
+    Burst(x, g, random, kBurstMoves);
+    x.Type('*');
+    // Longer than a frame lasts at any pace the pointer sets.
+    EXPECT_TRUE(velmo.SettledFrame(milliseconds(300), milliseconds(10000)))
+        << "no whole frame holds still after burst " << burst;
+  }
+}
+
+TEST_F(RobustnessTest, StormOfInputKeepsFramesValidMemoryFlatAndEscapeQuick) {
+  VelmoSession::Options options;
+#ifdef VELMO_SANITIZED
+  // The sanitizer holds freed memory back to catch late uses; memory growth
+  // can only be read with that memory handed back at once.
+  options.env = {"ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
+#endif
+  VelmoSession velmo = Start(options);
+  ASSERT_TRUE(velmo.WaitForFrame(1, milliseconds(8000))) << "the frames never finished loading";
+  std::mt19937 random(20240613);
+
+  // A first storm fills the queues of SDL and Xlib and the heap to the
+  // height a storm needs; a leak keeps growing with the second.
+  Storm(*x_, velmo, random);
+  const auto before = velmo.Process().ResidentKiB();
+  ASSERT_TRUE(before);
+  Storm(*x_, velmo, random);
+  const auto after = velmo.Process().ResidentKiB();
+  ASSERT_TRUE(after);
+  std::printf("storm: %d pointer moves, %d key presses; VmRSS %ld KiB before, %ld KiB after\n",
+              kBursts * kBurstMoves, kBursts * (kBurstMoves / 10 + 1), *before, *after);
+  EXPECT_LE(*after - *before, 1024) << "resident memory grew by more than 1 MiB";
+
+  // Escape right behind a burst still pending must end it at once.
+  Burst(*x_, x_->Geometry(velmo.Window()), random, kBurstMoves);
+  x_->PressKey("Escape");
+  const auto status = velmo.Process().WaitExit(milliseconds(1000));
+  ASSERT_TRUE(status) << "still running a second after Escape";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeWaitStatus(*status);
+}
+
+// Covered or hidden, the window has lost its picture; the program must paint
+// it again on the spot, not at the next frame a second later. Several rounds
+// at a quarter of that second each rule out a lucky frame change.
+TEST_F(RobustnessTest, CoveredOrHiddenWindowIsRepaintedWhenShownAgain) {
+  VelmoSession velmo = Start();
+  // With the pointer off the window nothing quickens the pace: a frame
+  // lasts a second.
+  x_->MovePointer(velmo.Window(), -20, -20);
+  ASSERT_TRUE(velmo.WaitForFrame(1, milliseconds(8000))) << "the frames never finished loading";
+  const auto frame = PauseAndSettle(velmo);
+  ASSERT_TRUE(frame);
+  constexpr int kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    const unsigned long cover = x_->Cover(velmo.Window());
+    ASSERT_NE(velmo.CurrentFrame(), frame) << "the cover hides nothing";
+    x_->Uncover(cover);
+    EXPECT_TRUE(velmo.WaitForFrame(*frame, milliseconds(250))) << "not repainted after uncovering, round " << round;
+
+    x_->Unmap(velmo.Window());
+    x_->Map(velmo.Window());
+    EXPECT_TRUE(velmo.WaitForFrame(*frame, milliseconds(250))) << "not repainted after showing, round " << round;
+  }
+}
+
+TEST(LostDisplay, EndsTheProgramWithOneLineAndAFailureStatus) {
+  XvfbServer server;
+  XClient x(server.Display());
+  FrameMatcher matcher;
+  const auto log = std::filesystem::temp_directory_path() / ("velmo-lost-" + std::to_string(getpid()));
+  {
+    VelmoSession velmo(server.Display(), x, matcher, {"", "", log.string(), 1});
+    ASSERT_TRUE(velmo.WaitForFrame(1, milliseconds(8000)));
+    server.Kill();
+    const auto status = velmo.Process().WaitExit(milliseconds(3000));
+    ASSERT_TRUE(status) << "still running three seconds after the display went away";
+    EXPECT_TRUE(WIFEXITED(*status)) << DescribeWaitStatus(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::string text = ReadAll(log);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.rfind("velmo: lost the connection to the display", 0), 0u) << text;
+  }
+  std::filesystem::remove(log);
+}
+
+}  // namespace
+}  // namespace velmo::testing

@@ -1,0 +1,24 @@
+#pragma once
+
+struct SDL_Window;
+
+namespace velmo {
+
+// The few things the program asks of the X display directly, beneath SDL.
+
+// Makes the loss of the X display (server stopped, connection cut) end the
+// program at once with one line on stderr and status 1, instead of Xlib's
+// default message and exit, which runs exit handlers against a dead
+// connection.
+void EndProgramOnLostDisplay();
+
+// Stops the crossing and keymap notices X sends as the pointer enters and
+// leaves the window. SDL answers each one with round trips to the server (it
+// re-reads the keyboard and releases a keyboard grab it never took), so a
+// pointer crossing the window edge again and again stalled the program while
+// input piled up in memory. Nothing is lost: pointer moves arrive as motion
+// events, and focus changes still bring SDL the keyboard state. Does nothing
+// for a window not on X.
+void SkipCrossingNotices(SDL_Window* window);
+
+}  // namespace velmo
