@@ -85,6 +85,24 @@ std::string DescribeWaitStatus(int status) {
   return "ended with wait status " + std::to_string(status);
 }
 
+void ChildProcess::Freeze() {
+  kill(pid_, SIGSTOP);
+  // The stop is asynchronous: wait until the kernel shows the process stopped.
+  const std::string stat_path = "/proc/" + std::to_string(pid_) + "/stat";
+  for (int tries = 0; tries < 5000; ++tries) {
+    std::ifstream in(stat_path);
+    std::string text;
+    std::getline(in, text);
+    const auto close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) return;  // gone
+    const char state = text[close + 2];
+    if (state == 'T' || state == 't' || state == 'Z') return;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+void ChildProcess::Thaw() { kill(pid_, SIGCONT); }
+
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& set,
                                          const std::vector<std::string>& unset) {
   auto named = [](const std::string& entry, const std::string& name) {

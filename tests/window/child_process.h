@@ -32,6 +32,10 @@ class ChildProcess {
   // Sends a signal and waits for the end.
   void Stop(int signal_number);
 
+  // Holds the program still (SIGSTOP) until Thaw, returning once it has stopped.
+  void Freeze();
+  void Thaw();
+
   // Its resident memory (VmRSS) in KiB; nothing once it has ended.
   std::optional<long> ResidentKiB();
 

@@ -10,6 +10,13 @@
 
 namespace velmo::testing {
 
+namespace {
+
+// How long a program started in slices runs between two reads of the screen.
+constexpr auto kSlice = std::chrono::milliseconds(1);
+
+}  // namespace
+
 std::string VelmoBinary() { return VELMO_BINARY; }
 
 VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMatcher& matcher,
@@ -22,17 +29,30 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
       options.binary, std::vector<std::string>{},
       ChildProcess::Options{EnvironmentWith(env, {"WAYLAND_DISPLAY"}),
                             options.cwd, options.stderr_path});
-  const auto window = x_.WaitForWindowOf(process_->Pid(), milliseconds(10000));
+  sliced_ = options.sliced_start;
+  auto window = x_.WaitForWindowOf(process_->Pid(), milliseconds(sliced_ ? 0 : 10000));
+  for (int slice = 0; sliced_ && !window && slice < 10000; ++slice) {
+    process_->Thaw();
+    std::this_thread::sleep_for(kSlice);
+    process_->Freeze();
+    window = x_.WaitForWindowOf(process_->Pid(), milliseconds(0));
+  }
   if (!window) throw std::runtime_error("the velmo window did not appear");
   window_ = *window;
   // No window manager runs here to give the new window the keyboard.
   x_.Focus(window_);
 }
 
+void VelmoSession::RunFreely() {
+  if (sliced_) process_->Thaw();
+  sliced_ = false;
+}
+
 VelmoSession::~VelmoSession() {
   // A sanitizer build checks for leaks on the way out, which takes a while.
   constexpr milliseconds kEndTimeout(10000);
   if (!process_) return;
+  RunFreely();
   if (process_->Running()) x_.RequestClose(window_);
   const auto status = process_->WaitExit(kEndTimeout);
   if (!status) {
@@ -71,9 +91,15 @@ std::vector<int> VelmoSession::Record(const std::function<bool(const std::vector
   std::vector<int> seen;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done(seen) && std::chrono::steady_clock::now() < deadline) {
+    if (sliced_) {
+      process_->Thaw();
+      std::this_thread::sleep_for(kSlice);
+      process_->Freeze();
+    }
     const auto frame = CurrentFrame();
     if (frame && (seen.empty() || seen.back() != *frame)) seen.push_back(*frame);
   }
+  RunFreely();
   return seen;
 }
 

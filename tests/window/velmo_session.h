@@ -22,6 +22,10 @@ struct VelmoOptions {
   std::string stderr_path;  // where its error output goes
   int exit_status = 0;      // the status it must end with
   std::vector<std::string> env = {};  // NAME=value entries to add to its environment
+  // Runs the program in short slices from its start, reading the screen
+  // between them, until the first Record ends: a picture shown only briefly
+  // (frame 0, while the other frames load) cannot then slip by unseen.
+  bool sliced_start = false;
 };
 
 // The real velmo binary running on a test's X server, with the means to watch
@@ -41,6 +45,9 @@ class VelmoSession {
   VelmoSession& operator=(VelmoSession&&) = delete;
 
   ChildProcess& Process() { return *process_; }
+
+  // Lets a program held still by `sliced_start` run on freely.
+  void RunFreely();
   unsigned long Window() const { return window_; }
 
   // The frame fully on screen now; nothing while a frame is being painted.
@@ -61,6 +68,7 @@ class VelmoSession {
   const FrameMatcher& matcher_;
   std::unique_ptr<ChildProcess> process_;
   unsigned long window_ = 0;
+  bool sliced_ = false;
   std::string stderr_path_;
   int exit_status_ = 0;
 };

@@ -30,7 +30,9 @@ TEST_F(ViewerWindowTest, OpensWithTheFullCaptionAndClientSize) {
 }
 
 TEST_F(ViewerWindowTest, ShowsFrameZeroThenPlaysOneTwoThreeUnscaled) {
-  VelmoSession velmo = Start();
+  VelmoSession::Options options;
+  options.sliced_start = true;
+  VelmoSession velmo = Start(options);
   const auto seen = velmo.Record([](const auto& s) { return s.size() >= 4; }, milliseconds(8000));
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
 
