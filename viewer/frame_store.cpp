@@ -1,39 +1,20 @@
 #include "viewer/frame_store.h"
 
-#include <SDL.h>
-
-#include <string>
-
 namespace velmo {
 
-FrameStore::FrameStore(SDL_Renderer* renderer,
-                       std::span<const std::span<const std::uint8_t>> encoded)
-    : renderer_(renderer), encoded_(encoded) {
+FrameStore::FrameStore(std::span<const std::span<const std::uint8_t>> encoded, int visible_width,
+                       int visible_height)
+    : encoded_(encoded), visible_width_(visible_width), visible_height_(visible_height) {
   if (encoded_.size() != slots_.size()) throw JpegError("the program carries the wrong number of frames");
 }
 
-FrameStore::~FrameStore() {
-  for (SDL_Texture* texture : slots_) {
-    if (texture != nullptr) SDL_DestroyTexture(texture);
-  }
-}
-
 void FrameStore::Load(int slot) {
-  SDL_Texture*& texture = slots_.at(static_cast<std::size_t>(slot));
-  if (texture != nullptr) return;
-  const auto jpeg = encoded_[static_cast<std::size_t>(slot)];
-  const JpegSize size = decoder_.ReadSize(jpeg);
-  const int pitch = size.Width * 4;
-  pixels_.resize(static_cast<std::size_t>(pitch) * size.Height);
-  decoder_.DecodeBgrx(jpeg, pixels_, pitch);
-
-  texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
-                              size.Width, size.Height);
-  if (texture == nullptr || SDL_UpdateTexture(texture, nullptr, pixels_.data(), pitch) != 0) {
-    throw JpegError("cannot hold frame " + std::to_string(slot) + ": " + SDL_GetError());
-  }
-  // Once every frame is in its texture the decode buffer has no more use.
-  if (++loaded_ == FrameCount) std::vector<std::uint8_t>().swap(pixels_);
+  YuvPicture& picture = slots_.at(static_cast<std::size_t>(slot));
+  if (picture.Width > 0) return;
+  decoder_.DecodeYuv(encoded_[static_cast<std::size_t>(slot)], whole_);
+  picture = CropYuv(whole_, visible_width_, visible_height_);
+  // Once every frame is in its slot the decode buffer has no more use.
+  if (++loaded_ == FrameCount) whole_ = YuvPicture{};
 }
 
 }  // namespace velmo

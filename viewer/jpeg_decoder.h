@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "viewer/yuv_picture.h"
+
 namespace velmo {
 
 struct JpegError : std::runtime_error {
@@ -17,8 +19,12 @@ struct JpegSize {
   int Height = 0;
 };
 
+// Byte order of one display pixel; X is a byte left as 0xFF.
+enum class PixelOrder { Bgrx, Rgbx, Xbgr, Xrgb, Bgr, Rgb };
+
 // A TurboJPEG decompressor, freed on every path. Decodes from memory into
-// 32-bit pixels laid out B, G, R, X (SDL's RGB888 on little-endian machines).
+// 32-bit pixels laid out B, G, R, X (SDL's RGB888 on little-endian machines),
+// or into planes that it turns into pixels later. Not for two threads at once.
 class JpegDecoder {
  public:
   JpegDecoder();
@@ -31,6 +37,14 @@ class JpegDecoder {
   // Decodes into `pixels`, which holds Width * Height * 4 bytes with rows
   // `pitch` bytes apart. Throws JpegError on a damaged picture.
   void DecodeBgrx(std::span<const std::uint8_t> jpeg, std::span<std::uint8_t> pixels, int pitch);
+
+  // Decodes into the JPEG's own planes, reshaping `picture` to the full
+  // picture. Throws JpegError on a damaged picture.
+  void DecodeYuv(std::span<const std::uint8_t> jpeg, YuvPicture& picture);
+
+  // Turns planes into display pixels: `pixels` points at the top-left pixel
+  // of a target with rows `pitch` bytes apart, room for the whole picture.
+  void ConvertYuv(const YuvPicture& picture, std::uint8_t* pixels, int pitch, PixelOrder order);
 
  private:
   void* handle_;

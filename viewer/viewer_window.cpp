@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -19,13 +20,13 @@ namespace {
 std::string SdlReason() { return SDL_GetError(); }
 
 // The sunken edge around the drawing area: darker above and left, lighter
-// below and right, outer line first.
-void DrawSunkenEdge(SDL_Renderer* renderer) {
+// below and right, outer line first; later lines cover earlier ones.
+void DrawSunkenEdge(SDL_Surface* surface) {
   constexpr int kRight = ClientWidth - 1;
   constexpr int kBottom = SurfaceBorder + DrawingHeight + SurfaceBorder - 1;
   struct Line {
     Uint8 grey;
-    int x1, y1, x2, y2;
+    int x1, y1, x2, y2;  // inclusive ends of a level or upright line
   };
   constexpr Line kLines[] = {
       {160, 0, 0, kRight - 1, 0},            {160, 0, 0, 0, kBottom - 1},
@@ -34,10 +35,32 @@ void DrawSunkenEdge(SDL_Renderer* renderer) {
       {227, 1, kBottom - 1, kRight - 1, kBottom - 1}, {227, kRight - 1, 1, kRight - 1, kBottom - 1},
   };
   for (const Line& line : kLines) {
-    SDL_SetRenderDrawColor(renderer, line.grey, line.grey, line.grey, SDL_ALPHA_OPAQUE);
-    SDL_RenderDrawLine(renderer, line.x1, line.y1, line.x2, line.y2);
+    const SDL_Rect rect{line.x1, line.y1, line.x2 - line.x1 + 1, line.y2 - line.y1 + 1};
+    SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, line.grey, line.grey, line.grey));
   }
 }
+
+// How TurboJPEG is to lay out pixels for a framebuffer; nothing for layouts
+// it cannot write directly.
+std::optional<PixelOrder> OrderFor(Uint32 format) {
+  switch (format) {
+    case SDL_PIXELFORMAT_ARGB8888:
+    case SDL_PIXELFORMAT_RGB888: return PixelOrder::Bgrx;
+    case SDL_PIXELFORMAT_ABGR8888:
+    case SDL_PIXELFORMAT_BGR888: return PixelOrder::Rgbx;
+    case SDL_PIXELFORMAT_RGBA8888:
+    case SDL_PIXELFORMAT_RGBX8888: return PixelOrder::Xbgr;
+    case SDL_PIXELFORMAT_BGRA8888:
+    case SDL_PIXELFORMAT_BGRX8888: return PixelOrder::Xrgb;
+    case SDL_PIXELFORMAT_RGB24: return PixelOrder::Rgb;
+    case SDL_PIXELFORMAT_BGR24: return PixelOrder::Bgr;
+    default: return std::nullopt;
+  }
+}
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
 
 // Toolkit drivers that draw nowhere a person can see.
 bool IsHeadless(const char* driver) {
@@ -58,12 +81,9 @@ ViewerWindow::SdlVideo::SdlVideo() {
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 == nullptr ? "wayland" : wayland == nullptr ? "x11" : "x11,wayland");
   SDL_SetHint(SDL_HINT_APP_NAME, WindowName);
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
-  // Copying a prepared texture to the window is all the drawing there is, so
-  // the software renderer does it well, and it spares the 24 frames a second
-  // copy inside a software OpenGL driver. SDL_RENDER_DRIVER in the
-  // environment still picks another renderer.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // Frames are turned into pixels straight in the window's own framebuffer
+  // (shared memory with the X server): no renderer, no texture holding a
+  // second copy of a picture, no OpenGL driver loaded.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click that brings the window forward also counts as a click on the picture.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -85,51 +105,71 @@ void ViewerWindow::WindowDeleter::operator()(SDL_Window* window) const {
   SDL_DestroyWindow(window);
 }
 
-void ViewerWindow::RendererDeleter::operator()(SDL_Renderer* renderer) const {
-  SDL_DestroyRenderer(renderer);
-}
-
-ViewerWindow::ViewerWindow() {
+ViewerWindow::ViewerWindow() : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight) {
   window_.reset(SDL_CreateWindow(WindowCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  ClientWidth, ClientHeight, SDL_WINDOW_SHOWN));
   if (!window_) throw ViewerUnavailable("cannot open the window (" + SdlReason() + ")");
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
-  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-  if (!renderer_) throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
+  if (SDL_GetWindowSurface(window_.get()) == nullptr) {
+    throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
+  }
   SkipCrossingNotices(window_.get());
-  store_.emplace(renderer_.get(), EmbeddedFrames());
   SDL_RaiseWindow(window_.get());
   SDL_StartTextInput();
 }
 
-ViewerWindow::~ViewerWindow() {
-  // Textures belong to the renderer: drop them before it goes.
-  store_.reset();
-}
+ViewerWindow::~ViewerWindow() = default;
 
-void ViewerWindow::LoadFrame(int slot) { store_->Load(slot); }
+void ViewerWindow::LoadFrame(int slot) { store_.Load(slot); }
 
 void ViewerWindow::ShowFrame(int slot) {
+  // The same picture again (as in every pause while paused) is on screen
+  // already; an expose still repaints it.
+  if (slot == shown_slot_) return;
   shown_slot_ = slot;
-  Paint();
+  Paint(false);
 }
 
-void ViewerWindow::Paint() {
-  SDL_Renderer* renderer = renderer_.get();
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer);
-  if (shown_slot_ >= 0) {
-    // Unscaled at the drawing area's corner; what lies beyond it is cut off.
-    const SDL_Rect source{0, 0, VisibleWidth, VisibleHeight};
-    const SDL_Rect target{SurfaceBorder, SurfaceBorder, VisibleWidth, VisibleHeight};
-    SDL_RenderCopy(renderer, store_->Slot(shown_slot_), &source, &target);
+void ViewerWindow::Paint(bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (surface == nullptr) return;
+  // A new framebuffer (the first, or one remade by SDL) starts out blank.
+  whole = whole || surface != painted_surface_;
+  painted_surface_ = surface;
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    DrawSunkenEdge(surface);
   }
-  DrawSunkenEdge(renderer);
-  SDL_RenderPresent(renderer);
+  // Unscaled at the drawing area's corner; the store keeps only the part
+  // that fits the window, so nothing needs cutting here.
+  SDL_Rect target{SurfaceBorder, SurfaceBorder, 0, 0};
+  if (shown_slot_ >= 0 && store_.Loaded(shown_slot_)) {
+    const YuvPicture& picture = store_.Slot(shown_slot_);
+    target.w = picture.Width;
+    target.h = picture.Height;
+    const auto order = OrderFor(surface->format->format);
+    if (order && SDL_MUSTLOCK(surface) == 0) {
+      auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + target.y * surface->pitch +
+                     target.x * surface->format->BytesPerPixel;
+      converter_.ConvertYuv(picture, pixels, surface->pitch, *order);
+    } else {
+      // A framebuffer layout TurboJPEG cannot write: go through a staging picture.
+      std::unique_ptr<SDL_Surface, SurfaceDeleter> staging(SDL_CreateRGBSurfaceWithFormat(
+          0, picture.Width, picture.Height, 32, SDL_PIXELFORMAT_RGB888));
+      if (!staging) return;
+      converter_.ConvertYuv(picture, static_cast<std::uint8_t*>(staging->pixels), staging->pitch,
+                            PixelOrder::Bgrx);
+      SDL_BlitSurface(staging.get(), nullptr, surface, &target);
+    }
+  }
+  if (whole || target.w == 0) {
+    SDL_UpdateWindowSurface(window_.get());
+  } else {
+    SDL_UpdateWindowSurfaceRects(window_.get(), &target, 1);
+  }
 }
 
 void ViewerWindow::Translate(const SDL_Event& event) {
-  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) Paint();
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) Paint(true);
   translator_.Append(event, queued_);
 }
 

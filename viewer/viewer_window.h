@@ -10,7 +10,7 @@
 #include "viewer/input_translator.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace velmo {
@@ -31,6 +31,8 @@ struct ViewerUnavailable : std::runtime_error {
 
 // The program's one window and its picture surface, on SDL2: shows store
 // slots unscaled inside a sunken edge and reports input as InputEvents.
+// Frames are turned into pixels straight in the window's own framebuffer,
+// so no picture is ever held in display pixels.
 class ViewerWindow final : public ViewerPort {
  public:
   // Opens and shows the window. Throws ViewerUnavailable with a one-line reason.
@@ -53,20 +55,19 @@ class ViewerWindow final : public ViewerPort {
   struct WindowDeleter {
     void operator()(SDL_Window* window) const;
   };
-  struct RendererDeleter {
-    void operator()(SDL_Renderer* renderer) const;
-  };
-
-  void Paint();
+  // Puts the shown picture into the framebuffer, and with `whole` the edge
+  // too, then sends what changed to the screen.
+  void Paint(bool whole);
   // Turns an SDL event into input events (queued) or serves it (repaints).
   void Translate(const SDL_Event& event);
   std::optional<InputEvent> TakeQueued();
 
   SdlVideo video_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
-  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
-  std::optional<FrameStore> store_;
+  FrameStore store_;
+  JpegDecoder converter_;  // turns stored planes into pixels at show time
   int shown_slot_ = -1;
+  SDL_Surface* painted_surface_ = nullptr;  // framebuffer the edge was last drawn in
   InputTranslator translator_;
   std::deque<InputEvent> queued_;  // a text event can carry several characters
 };
