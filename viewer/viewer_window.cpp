@@ -1,6 +1,8 @@
 #include "viewer/viewer_window.h"
 
 #include <SDL.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -58,6 +60,19 @@ std::optional<PixelOrder> OrderFor(Uint32 format) {
   }
 }
 
+void PrefaultPixels(SDL_Surface* surface) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(surface->pixels) +
+                   static_cast<std::uintptr_t>(surface->pitch) * static_cast<std::uintptr_t>(surface->h);
+  // Only a speed-up: where the system cannot, the pages come in one by one.
+  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)surface;
+#endif
+}
+
 struct SurfaceDeleter {
   void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
@@ -91,6 +106,20 @@ ViewerWindow::SdlVideo::SdlVideo() {
   // on desktops; SDL's own 32 pixels are meant for fingers and would quit when
   // a click into scrub mode, a short scrub and a click out follow quickly.
   SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "4");
+  // A picture loop has no need to keep the screen awake, and SDL would ask
+  // the screensaver (and a session bus) on every start.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Display modes matter only for full screen, which the window never uses.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_XVIDMODE, "0");
+  // Without a session bus, libdbus would fork dbus-launch to start one, for
+  // input-method support that needs a running bus anyway: tens of
+  // milliseconds before the first picture. A desktop session names its bus.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  // The commands are plain characters; the locale's compose table (some
+  // 6000 lines of key sequences, parsed on every start, a third of SDL's
+  // start-up time) cannot make any of them.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || IsHeadless(SDL_GetCurrentVideoDriver())) {
     const std::string where = x11 != nullptr ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
     SDL_Quit();
@@ -105,7 +134,9 @@ void ViewerWindow::WindowDeleter::operator()(SDL_Window* window) const {
   SDL_DestroyWindow(window);
 }
 
-ViewerWindow::ViewerWindow() : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight) {
+ViewerWindow::ViewerWindow()
+    : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight),
+      first_frame_(std::async(std::launch::async, [this] { store_.Load(0); })) {
   window_.reset(SDL_CreateWindow(WindowCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  ClientWidth, ClientHeight, SDL_WINDOW_SHOWN));
   if (!window_) throw ViewerUnavailable("cannot open the window (" + SdlReason() + ")");
@@ -113,13 +144,18 @@ ViewerWindow::ViewerWindow() : store_(EmbeddedFrames(), VisibleWidth, VisibleHei
     throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
   }
   SkipCrossingNotices(window_.get());
+  // No SDL_StartTextInput: SDL delivers typed text from the start.
   SDL_RaiseWindow(window_.get());
-  SDL_StartTextInput();
 }
 
 ViewerWindow::~ViewerWindow() = default;
 
-void ViewerWindow::LoadFrame(int slot) { store_.Load(slot); }
+void ViewerWindow::LoadFrame(int slot) {
+  // Frame 0 comes from the decoding started with the window; the others are
+  // decoded here, one by one, between rounds of events.
+  if (first_frame_.valid()) first_frame_.get();
+  store_.Load(slot);
+}
 
 void ViewerWindow::ShowFrame(int slot) {
   // The same picture again (as in every pause while paused) is on screen
@@ -132,31 +168,39 @@ void ViewerWindow::ShowFrame(int slot) {
 void ViewerWindow::Paint(bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   if (surface == nullptr) return;
-  // A new framebuffer (the first, or one remade by SDL) starts out blank.
-  whole = whole || surface != painted_surface_;
-  painted_surface_ = surface;
+  if (surface != painted_surface_) {
+    // A new framebuffer (the first, or one remade by SDL) is blank and not
+    // yet in memory: bring in all its pages with one call rather than one
+    // fault per page while the first frame is being drawn.
+    PrefaultPixels(surface);
+    painted_surface_ = surface;
+    whole = true;
+  }
+  const YuvPicture* picture =
+      shown_slot_ >= 0 && store_.Loaded(shown_slot_) ? &store_.Slot(shown_slot_) : nullptr;
   if (whole) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    // The picture and the edge cover the window between them.
+    const bool covered = picture != nullptr && picture->Width >= VisibleWidth && picture->Height >= VisibleHeight;
+    if (!covered) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     DrawSunkenEdge(surface);
   }
   // Unscaled at the drawing area's corner; the store keeps only the part
   // that fits the window, so nothing needs cutting here.
   SDL_Rect target{SurfaceBorder, SurfaceBorder, 0, 0};
-  if (shown_slot_ >= 0 && store_.Loaded(shown_slot_)) {
-    const YuvPicture& picture = store_.Slot(shown_slot_);
-    target.w = picture.Width;
-    target.h = picture.Height;
+  if (picture != nullptr) {
+    target.w = picture->Width;
+    target.h = picture->Height;
     const auto order = OrderFor(surface->format->format);
     if (order && SDL_MUSTLOCK(surface) == 0) {
       auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + target.y * surface->pitch +
                      target.x * surface->format->BytesPerPixel;
-      converter_.ConvertYuv(picture, pixels, surface->pitch, *order);
+      converter_.ConvertYuv(*picture, pixels, surface->pitch, *order);
     } else {
       // A framebuffer layout TurboJPEG cannot write: go through a staging picture.
       std::unique_ptr<SDL_Surface, SurfaceDeleter> staging(SDL_CreateRGBSurfaceWithFormat(
-          0, picture.Width, picture.Height, 32, SDL_PIXELFORMAT_RGB888));
+          0, picture->Width, picture->Height, 32, SDL_PIXELFORMAT_RGB888));
       if (!staging) return;
-      converter_.ConvertYuv(picture, static_cast<std::uint8_t*>(staging->pixels), staging->pitch,
+      converter_.ConvertYuv(*picture, static_cast<std::uint8_t*>(staging->pixels), staging->pitch,
                             PixelOrder::Bgrx);
       SDL_BlitSurface(staging.get(), nullptr, surface, &target);
     }

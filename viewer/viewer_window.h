@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -62,9 +63,12 @@ class ViewerWindow final : public ViewerPort {
   void Translate(const SDL_Event& event);
   std::optional<InputEvent> TakeQueued();
 
+  // Members start in this order: frame 0 is decoded while SDL connects to
+  // the display and opens the window.
+  FrameStore store_;
+  std::future<void> first_frame_;  // decoding of frame 0, until LoadFrame(0) takes it
   SdlVideo video_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
-  FrameStore store_;
   JpegDecoder converter_;  // turns stored planes into pixels at show time
   int shown_slot_ = -1;
   SDL_Surface* painted_surface_ = nullptr;  // framebuffer the edge was last drawn in
