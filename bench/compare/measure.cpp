@@ -91,9 +91,9 @@ void Bench::Note(const std::string& text) {
   if (verbose_) std::fprintf(stderr, "  %s\n", text.c_str());
 }
 
-std::optional<int> Bench::FrameNow(Window& window, std::vector<Paint>& before) {
+std::optional<int> Bench::FrameNow(Window& window, std::vector<Paint>& before, unsigned long* serial) {
   std::vector<std::uint32_t> pixels;
-  if (!watch_.Grab(window.picture, pixels, before)) return std::nullopt;
+  if (!watch_.Grab(window.picture, pixels, before, serial)) return std::nullopt;
   return window.matcher->Match(pixels);
 }
 
@@ -212,15 +212,19 @@ Figures Bench::MeasurePeer(const ViewerSpec& viewer, Window& window) {
 
 Bench::Span Bench::Watch(Window& window, double ms) {
   Span span;
-  std::vector<Paint> ignored;
-  span.first_frame = FrameNow(window, ignored);
+  std::vector<Paint> paints;
+  unsigned long first_serial = 0, last_serial = 0;
+  span.first_frame = FrameNow(window, paints, &first_serial);
   const CpuTime v0 = CpuOf(window.process->Pid()), s0 = CpuOf(server_pid_);
   const double t0 = NowMs();
-  std::vector<Paint> paints;
   while (NowMs() - t0 < ms) watch_.WaitPaints(paints, t0 + ms - NowMs());
   const CpuTime v1 = CpuOf(window.process->Pid()), s1 = CpuOf(server_pid_);
   const double t1 = NowMs();
-  span.last_frame = FrameNow(window, paints);
+  span.last_frame = FrameNow(window, paints, &last_serial);
+  // Only drawing between the two reads, as the server ordered it.
+  paints.erase(std::remove_if(paints.begin(), paints.end(),
+                              [&](const Paint& p) { return p.serial < first_serial || p.serial >= last_serial; }),
+               paints.end());
   // velmo paints a frame as one picture-sized drawing; the pointer's sprite
   // makes small ones.
   for (const Paint& p : paints) {
@@ -229,6 +233,22 @@ Bench::Span Bench::Watch(Window& window, double ms) {
     }
     ++span.frames_between_reads;
     if (p.at_ms <= t1) span.paint_times.push_back(p.at_ms);
+  }
+  if (verbose_ && span.Skipped().value_or(0) != 0) {
+    std::map<std::string, int> kinds;
+    for (const Paint& p : paints) {
+      kinds[std::to_string(p.area.x) + "," + std::to_string(p.area.y) + " " + std::to_string(p.area.width) + "x" +
+            std::to_string(p.area.height)]++;
+    }
+    std::string text = "frames " + std::to_string(span.first_frame.value_or(-1)) + " -> " +
+                       std::to_string(span.last_frame.value_or(-1)) + " over " +
+                       std::to_string(span.frames_between_reads) + " paints:";
+    for (const auto& [kind, count] : kinds) text += " " + kind + " x" + std::to_string(count);
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < paints.size(); ++i) gaps.push_back(paints[i].at_ms - paints[i - 1].at_ms);
+    std::sort(gaps.begin(), gaps.end());
+    if (gaps.size() > 3) text += " smallest gaps " + std::to_string(gaps[0]) + " " + std::to_string(gaps[1]) + " " + std::to_string(gaps[2]);
+    Note(text);
   }
   span.ms = t1 - t0;
   span.viewer_cpu_ns = v1.exact_ns - v0.exact_ns;

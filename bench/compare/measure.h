@@ -41,7 +41,7 @@ class Bench {
   Span Watch(Window& window, double ms);
   void PausedCpu(Window& window, double ms, Figures& figures, const std::string& key);
   void Quit(const ViewerSpec& viewer, Window& window, Figures& figures);
-  std::optional<int> FrameNow(Window& window, std::vector<Paint>& before);
+  std::optional<int> FrameNow(Window& window, std::vector<Paint>& before, unsigned long* serial = nullptr);
   void Note(const std::string& text);
 
   std::string display_;

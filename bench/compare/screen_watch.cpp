@@ -98,14 +98,15 @@ std::optional<Rect> ScreenWatch::Inside(unsigned long window) {
   return Rect{x, y, a.width, a.height};
 }
 
-void ScreenWatch::Drain(std::vector<Paint>& out) {
+void ScreenWatch::Drain(std::vector<Paint>& out, bool read_more) {
   Display* d = Dpy(display_);
-  while (XPending(d) > 0) {
+  while ((read_more ? XPending(d) : XEventsQueued(d, QueuedAlready)) > 0) {
     XEvent event;
     XNextEvent(d, &event);
     if (event.type == damage_event_ + XDamageNotify) {
       const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
-      out.push_back({NowMs(), {damage.area.x, damage.area.y, damage.area.width, damage.area.height}});
+      out.push_back({NowMs(), {damage.area.x, damage.area.y, damage.area.width, damage.area.height},
+                     damage.serial});
     }
   }
 }
@@ -113,7 +114,7 @@ void ScreenWatch::Drain(std::vector<Paint>& out) {
 void ScreenWatch::WaitPaints(std::vector<Paint>& out, double timeout_ms) {
   Display* d = Dpy(display_);
   const std::size_t had = out.size();
-  Drain(out);
+  Drain(out, true);
   if (out.size() > had || timeout_ms <= 0) return;
   pollfd fd{ConnectionNumber(d), POLLIN, 0};
   const double deadline = NowMs() + timeout_ms;
@@ -121,11 +122,12 @@ void ScreenWatch::WaitPaints(std::vector<Paint>& out, double timeout_ms) {
     const double left = deadline - NowMs();
     if (left <= 0) return;
     poll(&fd, 1, std::max(1, static_cast<int>(left)));
-    Drain(out);
+    Drain(out, true);
   }
 }
 
-bool ScreenWatch::Grab(const Rect& area, std::vector<std::uint32_t>& pixels, std::vector<Paint>& before) {
+bool ScreenWatch::Grab(const Rect& area, std::vector<std::uint32_t>& pixels, std::vector<Paint>& before,
+                       unsigned long* serial) {
   Display* d = Dpy(display_);
   if (area.width <= 0 || area.height <= 0) return false;
   if (shm_image_ == nullptr || area.width > shm_width_ || area.height > shm_height_) {
@@ -158,9 +160,11 @@ bool ScreenWatch::Grab(const Rect& area, std::vector<std::uint32_t>& pixels, std
   // keep the area: the segment's image has a fixed size.
   const int x = std::min(area.x, DisplayWidth(d, DefaultScreen(d)) - shm_width_);
   const int y = std::min(area.y, DisplayHeight(d, DefaultScreen(d)) - shm_height_);
+  if (serial != nullptr) *serial = NextRequest(d);
   if (x < 0 || y < 0 || !XShmGetImage(d, DefaultRootWindow(d), image, x, y, AllPlanes)) return false;
-  // Events sent before the reply are in the queue now.
-  Drain(before);
+  // Events sent before the reply are in the queue now; reading on would
+  // take in drawing done after the pixels were read.
+  Drain(before, false);
   if (image->bits_per_pixel != 32) return false;
   pixels.resize(static_cast<std::size_t>(area.width) * area.height);
   for (int row = 0; row < area.height; ++row) {

@@ -21,6 +21,7 @@ struct Rect {
 struct Paint {
   double at_ms = 0;
   Rect area;
+  unsigned long serial = 0;  // our last request the server had handled when it drew
 };
 
 // Milliseconds on the steady clock.
@@ -49,12 +50,16 @@ class ScreenWatch {
   // Waits up to `timeout_ms` for drawing; appends what arrived (possibly nothing).
   void WaitPaints(std::vector<Paint>& out, double timeout_ms);
 
-  // Reads a part of the screen (B, G, R, X per pixel). Drawing the server
-  // reported before the pixels were read is appended to `before` first.
-  bool Grab(const Rect& area, std::vector<std::uint32_t>& pixels, std::vector<Paint>& before);
+  // Reads a part of the screen (B, G, R, X per pixel); what was queued of
+  // reported drawing is appended to `before` first. Drawing with a serial
+  // below `*serial` happened before the pixels were read, the rest after.
+  bool Grab(const Rect& area, std::vector<std::uint32_t>& pixels, std::vector<Paint>& before,
+            unsigned long* serial = nullptr);
 
  private:
-  void Drain(std::vector<Paint>& out);
+  // Takes reported drawing off the queue; `read_more` also reads what the
+  // server has sent since.
+  void Drain(std::vector<Paint>& out, bool read_more);
   void* display_;         // Display*
   int damage_event_ = 0;  // first event code of the Damage extension
   unsigned long damage_ = 0;
