@@ -123,7 +123,11 @@ Flow PauseAfterFrame(PlaybackState& state, ViewerPort& viewer) {
 
 Flow RunIteration(PlaybackState& state, ViewerPort& viewer) {
   AdvanceFrame(state);
-  if (auto slot = SlotToShow(state)) viewer.ShowFrame(*slot);
+  const auto slot = SlotToShow(state);
+  if (slot) viewer.ShowFrame(*slot);
+  PlaybackState next = state;
+  AdvanceFrame(next);
+  if (const auto next_slot = SlotToShow(next); next_slot && next_slot != slot) viewer.ExpectFrame(*next_slot);
   return PauseAfterFrame(state, viewer);
 }
 

@@ -42,7 +42,8 @@ void StartPlayback(PlaybackState& state);
 // that handles events as they arrive, then one round of event processing.
 Flow PauseAfterFrame(PlaybackState& state, ViewerPort& viewer);
 
-// One iteration of the loop: advance, show, pause.
+// One iteration of the loop: advance, show, name the frame that comes next
+// if nothing intervenes, pause.
 Flow RunIteration(PlaybackState& state, ViewerPort& viewer);
 
 // Whether the loop is at rest: its next iteration would change no field and

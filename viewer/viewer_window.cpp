@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "viewer/embedded_frames.h"
 #include "viewer/picture_scale.h"
@@ -165,6 +166,40 @@ void ViewerWindow::ShowFrame(int slot) {
   Paint(false);
 }
 
+void ViewerWindow::ExpectFrame(int slot) { expected_slot_ = slot; }
+
+void ViewerWindow::PrepareExpectedFrame() {
+  const int slot = std::exchange(expected_slot_, -1);
+  if (slot < 0 || slot == shown_slot_ || slot == drawn_slot_ || !store_.Loaded(slot)) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  // A new framebuffer is painted whole by the next show first.
+  if (surface == nullptr || surface != painted_surface_) return;
+  Draw(surface, slot);
+}
+
+SDL_Rect ViewerWindow::Draw(SDL_Surface* surface, int slot) {
+  // Unscaled at the drawing area's corner; the store keeps only the part
+  // that fits the window, so nothing needs cutting here.
+  const YuvPicture& picture = store_.Slot(slot);
+  SDL_Rect target{SurfaceBorder, SurfaceBorder, picture.Width, picture.Height};
+  const auto order = OrderFor(surface->format->format);
+  if (order && SDL_MUSTLOCK(surface) == 0) {
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + target.y * surface->pitch +
+                   target.x * surface->format->BytesPerPixel;
+    converter_.ConvertYuv(picture, pixels, surface->pitch, *order);
+  } else {
+    // A framebuffer layout TurboJPEG cannot write: go through a staging picture.
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> staging(
+        SDL_CreateRGBSurfaceWithFormat(0, picture.Width, picture.Height, 32, SDL_PIXELFORMAT_RGB888));
+    if (!staging) return target;
+    converter_.ConvertYuv(picture, static_cast<std::uint8_t*>(staging->pixels), staging->pitch,
+                          PixelOrder::Bgrx);
+    SDL_BlitSurface(staging.get(), nullptr, surface, &target);
+  }
+  drawn_slot_ = slot;
+  return target;
+}
+
 void ViewerWindow::Paint(bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   if (surface == nullptr) return;
@@ -174,35 +209,25 @@ void ViewerWindow::Paint(bool whole) {
     // fault per page while the first frame is being drawn.
     PrefaultPixels(surface);
     painted_surface_ = surface;
+    drawn_slot_ = -1;
     whole = true;
   }
-  const YuvPicture* picture =
-      shown_slot_ >= 0 && store_.Loaded(shown_slot_) ? &store_.Slot(shown_slot_) : nullptr;
+  const bool has_picture = shown_slot_ >= 0 && store_.Loaded(shown_slot_);
   if (whole) {
     // The picture and the edge cover the window between them.
-    const bool covered = picture != nullptr && picture->Width >= VisibleWidth && picture->Height >= VisibleHeight;
+    const bool covered = has_picture && store_.Slot(shown_slot_).Width >= VisibleWidth &&
+                         store_.Slot(shown_slot_).Height >= VisibleHeight;
     if (!covered) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     DrawSunkenEdge(surface);
   }
-  // Unscaled at the drawing area's corner; the store keeps only the part
-  // that fits the window, so nothing needs cutting here.
   SDL_Rect target{SurfaceBorder, SurfaceBorder, 0, 0};
-  if (picture != nullptr) {
-    target.w = picture->Width;
-    target.h = picture->Height;
-    const auto order = OrderFor(surface->format->format);
-    if (order && SDL_MUSTLOCK(surface) == 0) {
-      auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + target.y * surface->pitch +
-                     target.x * surface->format->BytesPerPixel;
-      converter_.ConvertYuv(*picture, pixels, surface->pitch, *order);
+  if (has_picture) {
+    // The framebuffer may hold the picture already, made ready in the pause.
+    if (drawn_slot_ != shown_slot_) {
+      target = Draw(surface, shown_slot_);
     } else {
-      // A framebuffer layout TurboJPEG cannot write: go through a staging picture.
-      std::unique_ptr<SDL_Surface, SurfaceDeleter> staging(SDL_CreateRGBSurfaceWithFormat(
-          0, picture->Width, picture->Height, 32, SDL_PIXELFORMAT_RGB888));
-      if (!staging) return;
-      converter_.ConvertYuv(*picture, static_cast<std::uint8_t*>(staging->pixels), staging->pitch,
-                            PixelOrder::Bgrx);
-      SDL_BlitSurface(staging.get(), nullptr, surface, &target);
+      target.w = store_.Slot(shown_slot_).Width;
+      target.h = store_.Slot(shown_slot_).Height;
     }
   }
   if (whole || target.w == 0) {
@@ -231,6 +256,9 @@ std::optional<InputEvent> ViewerWindow::PollEvent() {
 }
 
 std::optional<InputEvent> ViewerWindow::WaitEvent(Clock::time_point deadline) {
+  // The pause has begun: the time to make the next picture is now, not
+  // when it is due.
+  PrepareExpectedFrame();
   using std::chrono::milliseconds;
   // SDL waits in whole milliseconds; the last part of the pause is a precise
   // sleep, and what arrives during it waits for the next round of events.

@@ -12,6 +12,7 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace velmo {
@@ -44,6 +45,7 @@ class ViewerWindow final : public ViewerPort {
 
   void LoadFrame(int slot) override;
   void ShowFrame(int slot) override;
+  void ExpectFrame(int slot) override;
   std::optional<InputEvent> PollEvent() override;
   std::optional<InputEvent> WaitEvent(Clock::time_point deadline) override;
   Clock::time_point Now() override;
@@ -56,9 +58,13 @@ class ViewerWindow final : public ViewerPort {
   struct WindowDeleter {
     void operator()(SDL_Window* window) const;
   };
-  // Puts the shown picture into the framebuffer, and with `whole` the edge
-  // too, then sends what changed to the screen.
+  // Puts the shown picture into the framebuffer (unless it is there
+  // already), and with `whole` the edge too, then sends it to the screen.
   void Paint(bool whole);
+  // Turns a slot's picture into pixels in the framebuffer; where it went.
+  SDL_Rect Draw(SDL_Surface* surface, int slot);
+  // Draws the expected frame into the framebuffer ahead of its showing.
+  void PrepareExpectedFrame();
   // Turns an SDL event into input events (queued) or serves it (repaints).
   void Translate(const SDL_Event& event);
   std::optional<InputEvent> TakeQueued();
@@ -70,7 +76,9 @@ class ViewerWindow final : public ViewerPort {
   SdlVideo video_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   JpegDecoder converter_;  // turns stored planes into pixels at show time
-  int shown_slot_ = -1;
+  int shown_slot_ = -1;     // on screen
+  int drawn_slot_ = -1;     // in the framebuffer: the one on screen, or the next one made ready
+  int expected_slot_ = -1;  // the next one, as the loop expects it
   SDL_Surface* painted_surface_ = nullptr;  // framebuffer the edge was last drawn in
   InputTranslator translator_;
   std::deque<InputEvent> queued_;  // a text event can carry several characters

@@ -29,6 +29,7 @@ class FakeViewer : public ViewerPort {
     shown.push_back(slot);
     shown_at.push_back(now_us_);
   }
+  void ExpectFrame(int slot) override { expected.push_back(slot); }
   std::optional<InputEvent> PollEvent() override {
     if (events_.empty() || events_.front().first > NowUs()) {
       calls.push_back("poll");
@@ -52,6 +53,7 @@ class FakeViewer : public ViewerPort {
 
   std::vector<int> shown;                // slots shown, in order
   std::vector<std::int64_t> shown_at;    // when each of them was shown, in microseconds
+  std::vector<int> expected;             // slots named as coming next, in order
   std::vector<std::int64_t> waits;       // length of each wait asked for, in microseconds
   std::vector<std::string> calls;        // every load, show and empty poll, in order
 

@@ -136,6 +136,28 @@ TEST(RunIteration, OutsideTheStoreShowsNothingAndGoesOn) {
   EXPECT_EQ(s.Frame, 4);
 }
 
+TEST(RunIteration, NamesTheFrameThatComesNextUnlessInputIntervenes) {
+  FakeViewer viewer;
+  PlaybackState s = StateOnFrame(5, Before::PlayingBackward);
+  ASSERT_EQ(RunIteration(s, viewer), Flow::Continue);
+  EXPECT_EQ(viewer.shown, (std::vector<int>{4}));
+  EXPECT_EQ(viewer.expected, (std::vector<int>{3}));
+
+  // A key in the pause changes the course: what is shown follows the key.
+  viewer.At(viewer.NowUs() + 10, KeyPress{u'+'});
+  ASSERT_EQ(RunIteration(s, viewer), Flow::Continue);
+  EXPECT_EQ(viewer.shown.back(), 3);
+  ASSERT_EQ(RunIteration(s, viewer), Flow::Continue);
+  EXPECT_EQ(viewer.shown.back(), 5) << "the key, not the expectation, decides";
+  EXPECT_EQ(viewer.expected.back(), 6);
+
+  // Paused, nothing new comes next.
+  PlaybackState paused = StateOnFrame(5, Before::Paused);
+  FakeViewer still;
+  ASSERT_EQ(RunIteration(paused, still), Flow::Continue);
+  EXPECT_TRUE(still.expected.empty());
+}
+
 TEST(LoadFrameStore, ShowsFrameZeroFirstThenLoadsTheRestBetweenEventRounds) {
   FakeViewer viewer;
   PlaybackState s;
