@@ -52,14 +52,20 @@ void JpegDecoder::DecodeBgrx(std::span<const std::uint8_t> jpeg, std::span<std::
   }
 }
 
-void JpegDecoder::DecodeYuv(std::span<const std::uint8_t> jpeg, YuvPicture& picture) {
+YuvPicture JpegDecoder::ReadYuvShape(std::span<const std::uint8_t> jpeg) {
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
   if (tjDecompressHeader3(handle_, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width,
                           &height, &subsampling, &colorspace) != 0) {
     throw JpegError("not a readable JPEG picture: " + Reason(handle_));
   }
   if (subsampling < 0) throw JpegError("the picture's colour layout cannot be kept as planes");
-  picture.Shape(width, height, subsampling);
+  return YuvShape(width, height, subsampling);
+}
+
+YuvPicture JpegDecoder::DecodeYuv(std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>& buffer) {
+  YuvPicture picture = ReadYuvShape(jpeg);
+  buffer.resize(picture.Size);
+  picture.Bytes = buffer.data();
   std::array<unsigned char*, 3> planes{};
   std::array<int, 3> strides{};
   for (int k = 0; k < picture.PlaneCount; ++k) {
@@ -67,10 +73,12 @@ void JpegDecoder::DecodeYuv(std::span<const std::uint8_t> jpeg, YuvPicture& pict
     strides[static_cast<std::size_t>(k)] = picture.PlaneWidth[static_cast<std::size_t>(k)];
   }
   if (tjDecompressToYUVPlanes(handle_, jpeg.data(), static_cast<unsigned long>(jpeg.size()),
-                              planes.data(), width, strides.data(), height, TJFLAG_ACCURATEDCT) != 0 &&
+                              planes.data(), picture.Width, strides.data(), picture.Height,
+                              TJFLAG_ACCURATEDCT) != 0 &&
       tjGetErrorCode(handle_) == TJERR_FATAL) {
     throw JpegError("damaged JPEG picture: " + Reason(handle_));
   }
+  return picture;
 }
 
 void JpegDecoder::ConvertYuv(const YuvPicture& picture, std::uint8_t* pixels, int pitch,

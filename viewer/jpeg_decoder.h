@@ -5,6 +5,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "viewer/yuv_picture.h"
 
@@ -38,9 +39,12 @@ class JpegDecoder {
   // `pitch` bytes apart. Throws JpegError on a damaged picture.
   void DecodeBgrx(std::span<const std::uint8_t> jpeg, std::span<std::uint8_t> pixels, int pitch);
 
-  // Decodes into the JPEG's own planes, reshaping `picture` to the full
-  // picture. Throws JpegError on a damaged picture.
-  void DecodeYuv(std::span<const std::uint8_t> jpeg, YuvPicture& picture);
+  // The plane layout the picture decodes to, from its header alone.
+  YuvPicture ReadYuvShape(std::span<const std::uint8_t> jpeg);
+
+  // Decodes the whole picture into the JPEG's own planes, held in `buffer`
+  // (resized to fit). Throws JpegError on a damaged picture.
+  YuvPicture DecodeYuv(std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>& buffer);
 
   // Turns planes into display pixels: `pixels` points at the top-left pixel
   // of a target with rows `pitch` bytes apart, room for the whole picture.

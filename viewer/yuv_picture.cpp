@@ -7,25 +7,27 @@
 
 namespace velmo {
 
-void YuvPicture::Shape(int width, int height, int subsampling) {
-  Width = width;
-  Height = height;
-  Subsampling = subsampling;
-  PlaneCount = subsampling == TJSAMP_GRAY ? 1 : 3;
-  std::size_t total = 0;
+YuvPicture YuvShape(int width, int height, int subsampling) {
+  YuvPicture picture;
+  picture.Width = width;
+  picture.Height = height;
+  picture.Subsampling = subsampling;
+  picture.PlaneCount = subsampling == TJSAMP_GRAY ? 1 : 3;
   for (int k = 0; k < 3; ++k) {
     const auto i = static_cast<std::size_t>(k);
-    PlaneWidth[i] = k < PlaneCount ? tjPlaneWidth(k, width, subsampling) : 0;
-    PlaneHeight[i] = k < PlaneCount ? tjPlaneHeight(k, height, subsampling) : 0;
-    PlaneOffset[i] = total;
-    total += static_cast<std::size_t>(PlaneWidth[i]) * static_cast<std::size_t>(PlaneHeight[i]);
+    picture.PlaneWidth[i] = k < picture.PlaneCount ? tjPlaneWidth(k, width, subsampling) : 0;
+    picture.PlaneHeight[i] = k < picture.PlaneCount ? tjPlaneHeight(k, height, subsampling) : 0;
+    picture.PlaneOffset[i] = picture.Size;
+    picture.Size += static_cast<std::size_t>(picture.PlaneWidth[i]) * static_cast<std::size_t>(picture.PlaneHeight[i]);
   }
-  Bytes.resize(total);
+  return picture;
 }
 
-YuvPicture CropYuv(const YuvPicture& full, int width, int height) {
-  YuvPicture part;
-  part.Shape(std::min(width, full.Width), std::min(height, full.Height), full.Subsampling);
+YuvPicture CroppedShape(const YuvPicture& full, int width, int height) {
+  return YuvShape(std::min(width, full.Width), std::min(height, full.Height), full.Subsampling);
+}
+
+void CopyCropped(const YuvPicture& full, YuvPicture& part) {
   for (int k = 0; k < part.PlaneCount; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const auto row_bytes = static_cast<std::size_t>(part.PlaneWidth[i]);
@@ -35,7 +37,6 @@ YuvPicture CropYuv(const YuvPicture& full, int width, int height) {
                   row_bytes);
     }
   }
-  return part;
 }
 
 }  // namespace velmo

@@ -3,12 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace velmo {
 
 // A picture kept as the JPEG's own luma and chroma planes: about 1.5 bytes a
-// pixel instead of 4, turned into display pixels only when shown.
+// pixel instead of 4, turned into display pixels only when shown. The bytes
+// belong to someone else (a decode buffer, the frame store).
 struct YuvPicture {
   int Width = 0;
   int Height = 0;
@@ -17,18 +17,21 @@ struct YuvPicture {
   std::array<int, 3> PlaneWidth{};
   std::array<int, 3> PlaneHeight{};
   std::array<std::size_t, 3> PlaneOffset{};  // where each plane starts in Bytes
-  std::vector<std::uint8_t> Bytes;           // the planes, rows unpadded
+  std::size_t Size = 0;                      // bytes of all planes, rows unpadded
+  std::uint8_t* Bytes = nullptr;
 
-  const std::uint8_t* Plane(int k) const { return Bytes.data() + PlaneOffset[static_cast<std::size_t>(k)]; }
-  std::uint8_t* Plane(int k) { return Bytes.data() + PlaneOffset[static_cast<std::size_t>(k)]; }
-
-  // Lays out planes for a picture of this size and subsampling, keeping the
-  // byte buffer's capacity when it is large enough already.
-  void Shape(int width, int height, int subsampling);
+  const std::uint8_t* Plane(int k) const { return Bytes + PlaneOffset[static_cast<std::size_t>(k)]; }
+  std::uint8_t* Plane(int k) { return Bytes + PlaneOffset[static_cast<std::size_t>(k)]; }
 };
 
-// The top-left `width` x `height` part of `full` (or all of it, if smaller),
-// in planes of exactly that size: what is never shown is not kept.
-YuvPicture CropYuv(const YuvPicture& full, int width, int height);
+// The plane layout of a picture of this size and subsampling, without bytes.
+YuvPicture YuvShape(int width, int height, int subsampling);
+
+// The layout of the top-left `width` x `height` part of `full` (all of it,
+// if smaller): what is never shown need not be kept.
+YuvPicture CroppedShape(const YuvPicture& full, int width, int height);
+
+// Copies that part of `full` into `part`, which has its layout and bytes.
+void CopyCropped(const YuvPicture& full, YuvPicture& part);
 
 }  // namespace velmo

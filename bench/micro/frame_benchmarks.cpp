@@ -37,11 +37,14 @@ BENCHMARK(BM_DecodeOneFrameToPixels)->Unit(benchmark::kMillisecond);
 // What the store does per frame: decode to planes, keep the visible part.
 void BM_DecodeOneFrameToPlanes(benchmark::State& state) {
   JpegDecoder decoder;
-  YuvPicture whole;
+  std::vector<std::uint8_t> buffer, kept_bytes;
   for (auto _ : state) {
-    decoder.DecodeYuv(Frame(0), whole);
-    YuvPicture kept = CropYuv(whole, VisibleWidth, VisibleHeight);
-    benchmark::DoNotOptimize(kept.Bytes.data());
+    const YuvPicture whole = decoder.DecodeYuv(Frame(0), buffer);
+    YuvPicture kept = CroppedShape(whole, VisibleWidth, VisibleHeight);
+    kept_bytes.resize(kept.Size);
+    kept.Bytes = kept_bytes.data();
+    CopyCropped(whole, kept);
+    benchmark::DoNotOptimize(kept.Bytes);
   }
 }
 BENCHMARK(BM_DecodeOneFrameToPlanes)->Unit(benchmark::kMillisecond);
@@ -50,7 +53,7 @@ void BM_DecodeAllFrames(benchmark::State& state) {
   for (auto _ : state) {
     FrameStore store(EmbeddedFrames(), VisibleWidth, VisibleHeight);
     for (int k = 0; k < FrameCount; ++k) store.Load(k);
-    benchmark::DoNotOptimize(store.Slot(23).Bytes.data());
+    benchmark::DoNotOptimize(store.Slot(23).Bytes);
   }
 }
 BENCHMARK(BM_DecodeAllFrames)->Unit(benchmark::kMillisecond);
