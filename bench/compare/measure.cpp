@@ -290,7 +290,7 @@ Figures Bench::MeasureVelmo(Window& window) {
   };
   std::vector<PaceRun> runs;
   // The start pace: a second a frame.
-  runs.push_back({"start", PauseCounts(StartDelay), Watch(window, 3300)});
+  runs.push_back({"start", PauseCounts(StartDelay), Watch(window, 5300)});
   for (const PacePoint& pace : VelmoPaces()) {
     input_.MovePointer(window.id, pace.x, pace.y);
     // The new pace starts after the pause under way.
@@ -352,14 +352,15 @@ Figures Bench::MeasureVelmo(Window& window) {
   const double back = NowMs() + 100;
   while (NowMs() < back) watch_.WaitPaints(paints, back - NowMs());
 
-  // Paused with the pointer where the pace is fastest, then slowest.
+  // Paused with the pointer where the pace is fastest, in the middle and
+  // where it is slowest; the worst counts.
   input_.MovePointer(window.id, SurfaceBorder, SurfaceBorder);
   input_.PressKey("slash");
-  for (const PacePoint& where : {VelmoPaces().front(), VelmoPaces().back()}) {
+  for (const PacePoint& where : VelmoPaces()) {
     input_.MovePointer(window.id, where.x, where.y);
     const double rest = NowMs() + 300;
     while (NowMs() < rest) watch_.WaitPaints(paints, rest - NowMs());
-    PausedCpu(window, 2500, figures, "paused_pct");
+    PausedCpu(window, 2000, figures, "paused_pct");
   }
   return figures;
 }
