@@ -83,14 +83,28 @@ YuvPicture JpegDecoder::DecodeYuv(std::span<const std::uint8_t> jpeg, std::vecto
 
 void JpegDecoder::ConvertYuv(const YuvPicture& picture, std::uint8_t* pixels, int pitch,
                              PixelOrder order) {
+  ConvertYuv(picture, {0, 0, picture.Width, picture.Height}, pixels, pitch, order);
+}
+
+void JpegDecoder::ConvertYuv(const YuvPicture& picture, const PictureArea& area, std::uint8_t* pixels,
+                             int pitch, PixelOrder order) {
+  if (area.Empty()) return;
   std::array<const unsigned char*, 3> planes{};
   std::array<int, 3> strides{};
   for (int k = 0; k < picture.PlaneCount; ++k) {
-    planes[static_cast<std::size_t>(k)] = picture.Plane(k);
-    strides[static_cast<std::size_t>(k)] = picture.PlaneWidth[static_cast<std::size_t>(k)];
+    const auto i = static_cast<std::size_t>(k);
+    // Chroma planes start at the sample that covers the area's corner.
+    const int across = picture.PlaneWidth[0] / picture.PlaneWidth[i];
+    const int down = picture.PlaneHeight[0] / picture.PlaneHeight[i];
+    planes[i] = picture.Plane(k) +
+                static_cast<std::size_t>(area.Y / down) * static_cast<std::size_t>(picture.PlaneWidth[i]) +
+                static_cast<std::size_t>(area.X / across);
+    strides[i] = picture.PlaneWidth[i];
   }
-  if (tjDecodeYUVPlanes(handle_, planes.data(), strides.data(), picture.Subsampling, pixels,
-                        picture.Width, pitch, picture.Height, TurboPixelFormat(order), 0) != 0) {
+  const int pixel_size = tjPixelSize[TurboPixelFormat(order)];
+  std::uint8_t* corner = pixels + static_cast<std::ptrdiff_t>(area.Y) * pitch + area.X * pixel_size;
+  if (tjDecodeYUVPlanes(handle_, planes.data(), strides.data(), picture.Subsampling, corner, area.Width,
+                        pitch, area.Height, TurboPixelFormat(order), 0) != 0) {
     throw JpegError("cannot turn a frame into pixels: " + Reason(handle_));
   }
 }

@@ -50,6 +50,11 @@ class JpegDecoder {
   // of a target with rows `pitch` bytes apart, room for the whole picture.
   void ConvertYuv(const YuvPicture& picture, std::uint8_t* pixels, int pitch, PixelOrder order);
 
+  // The same for `area` of the picture only (on whole chroma samples, as
+  // ChangedArea gives it): `pixels` still points at the picture's top-left.
+  void ConvertYuv(const YuvPicture& picture, const PictureArea& area, std::uint8_t* pixels, int pitch,
+                  PixelOrder order);
+
  private:
   void* handle_;
 };

@@ -170,34 +170,45 @@ void ViewerWindow::ExpectFrame(int slot) { expected_slot_ = slot; }
 
 void ViewerWindow::PrepareExpectedFrame() {
   const int slot = std::exchange(expected_slot_, -1);
-  if (slot < 0 || slot == shown_slot_ || slot == drawn_slot_ || !store_.Loaded(slot)) return;
+  if (slot < 0 || slot == drawn_slot_ || !store_.Loaded(slot)) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   // A new framebuffer is painted whole by the next show first.
   if (surface == nullptr || surface != painted_surface_) return;
   Draw(surface, slot);
 }
 
-SDL_Rect ViewerWindow::Draw(SDL_Surface* surface, int slot) {
+PictureArea ViewerWindow::Difference(int from_slot, int to_slot) {
+  const YuvPicture& to = store_.Slot(to_slot);
+  if (from_slot < 0) return {0, 0, to.Width, to.Height};
+  // A frame made ready in the pause is compared once, not again when due.
+  if (last_difference_.from != from_slot || last_difference_.to != to_slot) {
+    last_difference_ = {from_slot, to_slot, ChangedArea(store_.Slot(from_slot), to)};
+  }
+  return last_difference_.area;
+}
+
+void ViewerWindow::Draw(SDL_Surface* surface, int slot) {
   // Unscaled at the drawing area's corner; the store keeps only the part
-  // that fits the window, so nothing needs cutting here.
+  // that fits the window, so nothing needs cutting here. Only what differs
+  // from the picture in the framebuffer is drawn.
   const YuvPicture& picture = store_.Slot(slot);
-  SDL_Rect target{SurfaceBorder, SurfaceBorder, picture.Width, picture.Height};
+  const PictureArea area = Difference(drawn_slot_, slot);
   const auto order = OrderFor(surface->format->format);
   if (order && SDL_MUSTLOCK(surface) == 0) {
-    auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + target.y * surface->pitch +
-                   target.x * surface->format->BytesPerPixel;
-    converter_.ConvertYuv(picture, pixels, surface->pitch, *order);
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + SurfaceBorder * surface->pitch +
+                   SurfaceBorder * surface->format->BytesPerPixel;
+    converter_.ConvertYuv(picture, area, pixels, surface->pitch, *order);
   } else {
     // A framebuffer layout TurboJPEG cannot write: go through a staging picture.
     std::unique_ptr<SDL_Surface, SurfaceDeleter> staging(
         SDL_CreateRGBSurfaceWithFormat(0, picture.Width, picture.Height, 32, SDL_PIXELFORMAT_RGB888));
-    if (!staging) return target;
+    if (!staging) return;
     converter_.ConvertYuv(picture, static_cast<std::uint8_t*>(staging->pixels), staging->pitch,
                           PixelOrder::Bgrx);
+    SDL_Rect target{SurfaceBorder, SurfaceBorder, picture.Width, picture.Height};
     SDL_BlitSurface(staging.get(), nullptr, surface, &target);
   }
   drawn_slot_ = slot;
-  return target;
 }
 
 void ViewerWindow::Paint(bool whole) {
@@ -220,21 +231,17 @@ void ViewerWindow::Paint(bool whole) {
     if (!covered) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     DrawSunkenEdge(surface);
   }
-  SDL_Rect target{SurfaceBorder, SurfaceBorder, 0, 0};
-  if (has_picture) {
-    // The framebuffer may hold the picture already, made ready in the pause.
-    if (drawn_slot_ != shown_slot_) {
-      target = Draw(surface, shown_slot_);
-    } else {
-      target.w = store_.Slot(shown_slot_).Width;
-      target.h = store_.Slot(shown_slot_).Height;
-    }
-  }
-  if (whole || target.w == 0) {
+  // The framebuffer may hold the picture already, made ready in the pause.
+  if (has_picture && drawn_slot_ != shown_slot_) Draw(surface, shown_slot_);
+  if (whole || !has_picture) {
     SDL_UpdateWindowSurface(window_.get());
   } else {
-    SDL_UpdateWindowSurfaceRects(window_.get(), &target, 1);
+    // Only what differs from the picture on screen goes to the screen.
+    const PictureArea area = Difference(screen_slot_, shown_slot_);
+    const SDL_Rect changed{SurfaceBorder + area.X, SurfaceBorder + area.Y, area.Width, area.Height};
+    if (!area.Empty()) SDL_UpdateWindowSurfaceRects(window_.get(), &changed, 1);
   }
+  screen_slot_ = has_picture ? shown_slot_ : -1;
 }
 
 void ViewerWindow::Translate(const SDL_Event& event) {

@@ -12,7 +12,6 @@
 
 struct SDL_Window;
 struct SDL_Surface;
-struct SDL_Rect;
 union SDL_Event;
 
 namespace velmo {
@@ -61,8 +60,10 @@ class ViewerWindow final : public ViewerPort {
   // Puts the shown picture into the framebuffer (unless it is there
   // already), and with `whole` the edge too, then sends it to the screen.
   void Paint(bool whole);
-  // Turns a slot's picture into pixels in the framebuffer; where it went.
-  SDL_Rect Draw(SDL_Surface* surface, int slot);
+  // Turns a slot's picture into pixels in the framebuffer.
+  void Draw(SDL_Surface* surface, int slot);
+  // What differs between two slots' pictures; all of `to_slot` without a `from_slot`.
+  PictureArea Difference(int from_slot, int to_slot);
   // Draws the expected frame into the framebuffer ahead of its showing.
   void PrepareExpectedFrame();
   // Turns an SDL event into input events (queued) or serves it (repaints).
@@ -76,9 +77,14 @@ class ViewerWindow final : public ViewerPort {
   SdlVideo video_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   JpegDecoder converter_;  // turns stored planes into pixels at show time
-  int shown_slot_ = -1;     // on screen
+  int shown_slot_ = -1;     // the picture to be on screen
+  int screen_slot_ = -1;    // the picture the screen was last sent
   int drawn_slot_ = -1;     // in the framebuffer: the one on screen, or the next one made ready
   int expected_slot_ = -1;  // the next one, as the loop expects it
+  struct {
+    int from = -1, to = -1;
+    PictureArea area;
+  } last_difference_;  // the last two pictures compared
   SDL_Surface* painted_surface_ = nullptr;  // framebuffer the edge was last drawn in
   InputTranslator translator_;
   std::deque<InputEvent> queued_;  // a text event can carry several characters

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace velmo {
 
@@ -37,6 +38,68 @@ void CopyCropped(const YuvPicture& full, YuvPicture& part) {
                   row_bytes);
     }
   }
+}
+
+namespace {
+
+// How many luma pixels one chroma sample spans, across and down.
+int SpanAcross(const YuvPicture& p) { return p.PlaneCount == 1 ? 1 : p.PlaneWidth[0] / p.PlaneWidth[1]; }
+int SpanDown(const YuvPicture& p) { return p.PlaneCount == 1 ? 1 : p.PlaneHeight[0] / p.PlaneHeight[1]; }
+
+bool SameLayout(const YuvPicture& a, const YuvPicture& b) {
+  return a.Width == b.Width && a.Height == b.Height && a.Subsampling == b.Subsampling &&
+         a.PlaneWidth == b.PlaneWidth && a.PlaneHeight == b.PlaneHeight;
+}
+
+// First and one past the last differing byte of two rows; {n, n} when equal.
+// Eight bytes at a time: most of a row is usually the same.
+std::pair<int, int> DifferingSpan(const std::uint8_t* a, const std::uint8_t* b, int n) {
+  auto word = [](const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  int left = 0;
+  while (left + 8 <= n && word(a + left) == word(b + left)) left += 8;
+  while (left < n && a[left] == b[left]) ++left;
+  if (left == n) return {n, n};
+  int right = n;
+  while (right - 8 >= left && word(a + right - 8) == word(b + right - 8)) right -= 8;
+  while (right > left && a[right - 1] == b[right - 1]) --right;
+  return {left, right};
+}
+
+}  // namespace
+
+PictureArea ChangedArea(const YuvPicture& a, const YuvPicture& b) {
+  const PictureArea all{0, 0, b.Width, b.Height};
+  if (!SameLayout(a, b)) return all;
+  // Bounds in luma pixels, grown plane by plane.
+  int left = b.Width, right = 0, top = b.Height, bottom = 0;
+  for (int k = 0; k < b.PlaneCount; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    const int across = k == 0 ? 1 : SpanAcross(b);
+    const int down = k == 0 ? 1 : SpanDown(b);
+    const int width = b.PlaneWidth[i];
+    for (int y = 0; y < b.PlaneHeight[i]; ++y) {
+      const std::uint8_t* row_a = a.Plane(k) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+      const std::uint8_t* row_b = b.Plane(k) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+      if (std::memcmp(row_a, row_b, static_cast<std::size_t>(width)) == 0) continue;
+      const auto [from, to] = DifferingSpan(row_a, row_b, width);
+      left = std::min(left, from * across);
+      right = std::max(right, to * across);
+      top = std::min(top, y * down);
+      bottom = std::max(bottom, (y + 1) * down);
+    }
+  }
+  if (left >= right || top >= bottom) return {};
+  // Whole chroma samples, so that each pixel turns out as in the whole picture.
+  const int across = SpanAcross(b), down = SpanDown(b);
+  left = left / across * across;
+  top = top / down * down;
+  right = std::min(b.Width, (right + across - 1) / across * across);
+  bottom = std::min(b.Height, (bottom + down - 1) / down * down);
+  return {left, top, right - left, bottom - top};
 }
 
 }  // namespace velmo

@@ -34,4 +34,19 @@ YuvPicture CroppedShape(const YuvPicture& full, int width, int height);
 // Copies that part of `full` into `part`, which has its layout and bytes.
 void CopyCropped(const YuvPicture& full, YuvPicture& part);
 
+// A rectangle of a picture, in luma pixels.
+struct PictureArea {
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+};
+
+// Where two pictures differ: the smallest area, on whole chroma samples,
+// outside which they are the same; empty when they are equal, all of `b`
+// when their layouts differ. Turning only this part of `b` into pixels over
+// those of `a` gives all of `b`.
+PictureArea ChangedArea(const YuvPicture& a, const YuvPicture& b);
+
 }  // namespace velmo

@@ -91,6 +91,22 @@ void Bench::Note(const std::string& text) {
   if (verbose_) std::fprintf(stderr, "  %s\n", text.c_str());
 }
 
+void Bench::MovePointer(const Window& window, int x, int y) {
+  input_.MovePointer(window.id, x, y);
+  const auto inside = watch_.Inside(window.id);
+  pointer_x_ = (inside ? inside->x : 0) + x;
+  pointer_y_ = (inside ? inside->y : 0) + y;
+}
+
+bool Bench::IsPointerSprite(const Rect& area) const {
+  // The X server draws the pointer itself; its drawing is small and where
+  // the pointer is.
+  constexpr int kSprite = 48;
+  return area.width <= kSprite && area.height <= kSprite && pointer_x_ >= area.x - kSprite &&
+         pointer_x_ <= area.x + area.width + kSprite && pointer_y_ >= area.y - kSprite &&
+         pointer_y_ <= area.y + area.height + kSprite;
+}
+
 std::optional<int> Bench::FrameNow(Window& window, std::vector<Paint>& before, unsigned long* serial) {
   std::vector<std::uint32_t> pixels;
   if (!watch_.Grab(window.picture, pixels, before, serial)) return std::nullopt;
@@ -101,6 +117,8 @@ Figures Bench::Measure(const ViewerSpec& viewer) {
   // Park the pointer where no window will open: a window that opens under it
   // is told where it is, and velmo would take its pace from that.
   input_.MovePointer(watch_.Root(), 1279, 1023);
+  pointer_x_ = 1279;
+  pointer_y_ = 1023;
   std::vector<Paint> paints;
   watch_.WaitPaints(paints, 30);
   paints.clear();
@@ -225,12 +243,10 @@ Bench::Span Bench::Watch(Window& window, double ms) {
   paints.erase(std::remove_if(paints.begin(), paints.end(),
                               [&](const Paint& p) { return p.serial < first_serial || p.serial >= last_serial; }),
                paints.end());
-  // velmo paints a frame as one picture-sized drawing; the pointer's sprite
-  // makes small ones.
+  // velmo sends a frame to the screen as one drawing of what changed
+  // since the last one.
   for (const Paint& p : paints) {
-    if (!Overlaps(p.area, window.picture) || p.area.width * p.area.height < window.picture.width * window.picture.height / 2) {
-      continue;
-    }
+    if (!Overlaps(p.area, window.picture) || IsPointerSprite(p.area)) continue;
     ++span.frames_between_reads;
     if (p.at_ms <= t1) span.paint_times.push_back(p.at_ms);
   }
@@ -292,7 +308,7 @@ Figures Bench::MeasureVelmo(Window& window) {
   // The start pace: a second a frame.
   runs.push_back({"start", PauseCounts(StartDelay), Watch(window, 5300)});
   for (const PacePoint& pace : VelmoPaces()) {
-    input_.MovePointer(window.id, pace.x, pace.y);
+    MovePointer(window, pace.x, pace.y);
     // The new pace starts after the pause under way.
     const double settle = NowMs() + std::min(1100.0, 3 * VelmoPauseAt(pace.x, pace.y) / 1000.0 + 100);
     while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
@@ -309,9 +325,9 @@ Figures Bench::MeasureVelmo(Window& window) {
 
   // Unthrottled: a button pressed on the picture and the pointer dragged off
   // its left edge make the pause negative.
-  input_.MovePointer(window.id, ClientWidth / 2, ClientHeight / 2);
+  MovePointer(window, ClientWidth / 2, ClientHeight / 2);
   input_.Button(1, true);
-  input_.MovePointer(window.id, -40, ClientHeight / 2);
+  MovePointer(window, -40, ClientHeight / 2);
   const double settle = NowMs() + 300;
   while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
   const Span free_run = Watch(window, 1500);
@@ -347,17 +363,17 @@ Figures Bench::MeasureVelmo(Window& window) {
   input_.Button(1, false);
   const double apart = NowMs() + 700;
   while (NowMs() < apart) watch_.WaitPaints(paints, apart - NowMs());
-  input_.MovePointer(window.id, SurfaceBorder + 1, SurfaceBorder + 1);
+  MovePointer(window, SurfaceBorder + 1, SurfaceBorder + 1);
   input_.Click();
   const double back = NowMs() + 100;
   while (NowMs() < back) watch_.WaitPaints(paints, back - NowMs());
 
   // Paused with the pointer where the pace is fastest, in the middle and
   // where it is slowest; the worst counts.
-  input_.MovePointer(window.id, SurfaceBorder, SurfaceBorder);
+  MovePointer(window, SurfaceBorder, SurfaceBorder);
   input_.PressKey("slash");
   for (const PacePoint& where : VelmoPaces()) {
-    input_.MovePointer(window.id, where.x, where.y);
+    MovePointer(window, where.x, where.y);
     const double rest = NowMs() + 300;
     while (NowMs() < rest) watch_.WaitPaints(paints, rest - NowMs());
     PausedCpu(window, 2000, figures, "paused_pct");

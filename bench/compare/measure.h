@@ -41,6 +41,9 @@ class Bench {
   Span Watch(Window& window, double ms);
   void PausedCpu(Window& window, double ms, Figures& figures, const std::string& key);
   void Quit(const ViewerSpec& viewer, Window& window, Figures& figures);
+  // Moves the pointer to client pixel (x, y) of the window, and remembers where.
+  void MovePointer(const Window& window, int x, int y);
+  bool IsPointerSprite(const Rect& area) const;
   std::optional<int> FrameNow(Window& window, std::vector<Paint>& before, unsigned long* serial = nullptr);
   void Note(const std::string& text);
 
@@ -51,6 +54,8 @@ class Bench {
   ScreenWatch watch_;
   velmo::testing::XClient input_;
   pid_t server_pid_;
+  int pointer_x_ = 0;  // where the pointer is on the screen
+  int pointer_y_ = 0;
   PictureMatcher velmo_matcher_;
   PictureMatcher peer_matcher_;
 };
