@@ -2,6 +2,7 @@
 // the user quits. It takes no command line.
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "playback/playback_loop.h"
 #include "viewer/jpeg_decoder.h"
@@ -12,7 +13,12 @@ int main() {
     velmo::ViewerWindow window;
     velmo::PlaybackState state;
     velmo::RunPlayback(state, window);
-    return 0;
+    // The program ends at once, as a person who quits expects: the system
+    // takes back the memory, and the X server drops the window with the
+    // connection. Tearing SDL down instead costs time and can race its own
+    // wake-up messages to the window being destroyed.
+    std::fflush(nullptr);
+    std::_Exit(0);
   } catch (const velmo::ViewerUnavailable& error) {
     std::fprintf(stderr, "velmo: %s\n", error.what());
   } catch (const velmo::JpegError& error) {

@@ -1,5 +1,6 @@
 #include "playback/playback_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -122,14 +123,50 @@ Flow PauseAfterFrame(PlaybackState& state, ViewerPort& viewer) {
 
 Flow RunIteration(PlaybackState& state, ViewerPort& viewer) {
   AdvanceFrame(state);
-  if (auto slot = SlotToShow(state)) viewer.ShowFrame(*slot);
+  const auto slot = SlotToShow(state);
+  if (slot) viewer.ShowFrame(*slot);
+  PlaybackState next = state;
+  AdvanceFrame(next);
+  if (const auto next_slot = SlotToShow(next); next_slot && next_slot != slot) viewer.ExpectFrame(*next_slot);
   return PauseAfterFrame(state, viewer);
+}
+
+bool AtRest(const PlaybackState& state) {
+  PlaybackState next = state;
+  AdvanceFrame(next);
+  // Handlers never move Frame or Page, so an unchanged state also means the
+  // slot just shown is shown again.
+  return next == state;
+}
+
+std::int64_t EndOfPauseHolding(std::int64_t arrival_us, std::int64_t pause_us) {
+  if (pause_us <= 0) return arrival_us;  // no pause: handled at once
+  const std::int64_t pauses = std::max<std::int64_t>(1, (arrival_us + pause_us - 1) / pause_us);
+  return pauses * pause_us;
+}
+
+Flow RestUntilInput(PlaybackState& state, ViewerPort& viewer) {
+  using std::chrono::microseconds;
+  // Iterations at rest take no time but their pauses: showing the same
+  // picture again paints nothing.
+  const auto start = viewer.Now();
+  const std::int64_t pause = PauseCounts(state.Delay);
+  const auto far = start + microseconds(EndOfPauseHolding(kMaxPauseCounts, pause));
+  auto event = viewer.WaitEvent(far);
+  if (!event) return ProcessPendingEvents(state, viewer);
+  const auto arrival = std::chrono::duration_cast<microseconds>(viewer.Now() - start).count();
+  const auto end = start + microseconds(EndOfPauseHolding(arrival, pause));
+  do {
+    if (HandleInput(state, *event) == Flow::End) return Flow::End;
+  } while ((event = viewer.WaitEvent(end)));
+  return ProcessPendingEvents(state, viewer);
 }
 
 void RunPlayback(PlaybackState& state, ViewerPort& viewer) {
   if (LoadFrameStore(state, viewer) == Flow::End) return;
   StartPlayback(state);
   while (RunIteration(state, viewer) == Flow::Continue) {
+    if (AtRest(state) && RestUntilInput(state, viewer) == Flow::End) return;
   }
 }
 

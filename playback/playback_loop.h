@@ -42,10 +42,28 @@ void StartPlayback(PlaybackState& state);
 // that handles events as they arrive, then one round of event processing.
 Flow PauseAfterFrame(PlaybackState& state, ViewerPort& viewer);
 
-// One iteration of the loop: advance, show, pause.
+// One iteration of the loop: advance, show, name the frame that comes next
+// if nothing intervenes, pause.
 Flow RunIteration(PlaybackState& state, ViewerPort& viewer);
 
-// Loads the frames and plays them until a handler ends the program.
+// Whether the loop is at rest: its next iteration would change no field and
+// show the picture already shown, and so would every one after it until an
+// event arrives (paused, or showing nothing).
+bool AtRest(const PlaybackState& state);
+
+// Time from the start of a run of equal pauses, `pause_us` each, to the end
+// of the pause in which something arriving `arrival_us` after that start
+// falls: the moment the loop would handle it.
+std::int64_t EndOfPauseHolding(std::int64_t arrival_us, std::int64_t pause_us);
+
+// Stands in for the iterations of a loop at rest, which would only repeat
+// themselves: sleeps until an event arrives, handles it, and returns at the
+// end of the pause in which the loop would have handled it, handling what
+// else arrives until then.
+Flow RestUntilInput(PlaybackState& state, ViewerPort& viewer);
+
+// Loads the frames and plays them until a handler ends the program; rests
+// while nothing can change.
 void RunPlayback(PlaybackState& state, ViewerPort& viewer);
 
 }  // namespace velmo

@@ -31,6 +31,8 @@ struct PlaybackState {
   int SavedForward = 0;
   int SavedReverse = 0;  // ... and restored when it is left
   int Page = 0;          // block of FrameCount store slots to show from
+
+  bool operator==(const PlaybackState&) const = default;
 };
 
 }  // namespace velmo

@@ -21,6 +21,11 @@ class ViewerPort {
   // Makes store slot `slot` the picture on screen.
   virtual void ShowFrame(int slot) = 0;
 
+  // The slot the next iteration will show unless input changes it: a hint
+  // that lets the window get that picture ready during the pause. What is
+  // on screen changes only through ShowFrame.
+  virtual void ExpectFrame(int /*slot*/) {}
+
   // The next queued input event, without waiting. Repaints are served on the way.
   virtual std::optional<InputEvent> PollEvent() = 0;
 

@@ -1,39 +1,43 @@
 #include "viewer/frame_store.h"
 
-#include <SDL.h>
-
-#include <string>
-
 namespace velmo {
 
-FrameStore::FrameStore(SDL_Renderer* renderer,
-                       std::span<const std::span<const std::uint8_t>> encoded)
-    : renderer_(renderer), encoded_(encoded) {
-  if (encoded_.size() != slots_.size()) throw JpegError("the program carries the wrong number of frames");
+std::size_t FrameStore::TotalSize(std::span<const YuvPicture> shapes) {
+  std::size_t total = 0;
+  for (const YuvPicture& shape : shapes) total += shape.Size;
+  return total;
 }
 
-FrameStore::~FrameStore() {
-  for (SDL_Texture* texture : slots_) {
-    if (texture != nullptr) SDL_DestroyTexture(texture);
+FrameStore::FrameStore(std::span<const std::span<const std::uint8_t>> encoded, int visible_width,
+                       int visible_height)
+    : encoded_(encoded),
+      visible_width_(visible_width),
+      visible_height_(visible_height),
+      slots_([&] {
+        if (encoded.size() != FrameCount) throw JpegError("the program carries the wrong number of frames");
+        // The headers alone tell how much each kept picture needs.
+        std::array<YuvPicture, FrameCount> shapes{};
+        for (std::size_t k = 0; k < shapes.size(); ++k) {
+          shapes[k] = CroppedShape(decoder_.ReadYuvShape(encoded[k]), visible_width, visible_height);
+        }
+        return shapes;
+      }()),
+      planes_(TotalSize(slots_)) {
+  std::uint8_t* next = planes_.Data();
+  for (YuvPicture& slot : slots_) {
+    slot.Bytes = next;
+    next += slot.Size;
   }
 }
 
 void FrameStore::Load(int slot) {
-  SDL_Texture*& texture = slots_.at(static_cast<std::size_t>(slot));
-  if (texture != nullptr) return;
-  const auto jpeg = encoded_[static_cast<std::size_t>(slot)];
-  const JpegSize size = decoder_.ReadSize(jpeg);
-  const int pitch = size.Width * 4;
-  pixels_.resize(static_cast<std::size_t>(pitch) * size.Height);
-  decoder_.DecodeBgrx(jpeg, pixels_, pitch);
-
-  texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
-                              size.Width, size.Height);
-  if (texture == nullptr || SDL_UpdateTexture(texture, nullptr, pixels_.data(), pitch) != 0) {
-    throw JpegError("cannot hold frame " + std::to_string(slot) + ": " + SDL_GetError());
-  }
-  // Once every frame is in its texture the decode buffer has no more use.
-  if (++loaded_ == FrameCount) std::vector<std::uint8_t>().swap(pixels_);
+  const auto k = static_cast<std::size_t>(slot);
+  if (loaded_.at(k)) return;
+  const YuvPicture whole = decoder_.DecodeYuv(encoded_[k], whole_);
+  CopyCropped(whole, slots_[k]);
+  loaded_[k] = true;
+  // Once every frame is in its slot the decode buffer has no more use.
+  if (++loaded_count_ == FrameCount) std::vector<std::uint8_t>().swap(whole_);
 }
 
 }  // namespace velmo

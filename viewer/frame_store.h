@@ -7,34 +7,41 @@
 
 #include "playback/playback_state.h"
 #include "viewer/jpeg_decoder.h"
-
-struct SDL_Renderer;
-struct SDL_Texture;
+#include "viewer/page_arena.h"
+#include "viewer/yuv_picture.h"
 
 namespace velmo {
 
-// The decoded frames as renderer textures, one slot per frame. Each slot is
-// decoded once, straight into its texture, and kept until the window closes.
+// The decoded frames, one slot per frame, each kept as the JPEG's own planes
+// cut to the part of the picture the window can ever show, all in one block
+// of memory. Each slot is decoded once and kept until the window closes.
 class FrameStore {
  public:
-  FrameStore(SDL_Renderer* renderer, std::span<const std::span<const std::uint8_t>> encoded);
-  ~FrameStore();
-  FrameStore(const FrameStore&) = delete;
-  FrameStore& operator=(const FrameStore&) = delete;
+  // `visible_width` x `visible_height`: the part of each frame that is kept.
+  // Throws JpegError when a frame's header cannot be read.
+  FrameStore(std::span<const std::span<const std::uint8_t>> encoded, int visible_width,
+             int visible_height);
 
-  // Decodes frame `slot` into its texture; a loaded slot is left as it is.
+  // Decodes frame `slot` into its slot; a loaded slot is left as it is.
   void Load(int slot);
 
-  // The picture of a loaded slot; null before it is loaded.
-  SDL_Texture* Slot(int slot) const { return slots_.at(static_cast<std::size_t>(slot)); }
+  bool Loaded(int slot) const { return loaded_.at(static_cast<std::size_t>(slot)); }
+
+  // The picture of a slot; all zeros before it is loaded.
+  const YuvPicture& Slot(int slot) const { return slots_.at(static_cast<std::size_t>(slot)); }
 
  private:
-  SDL_Renderer* renderer_;
+  static std::size_t TotalSize(std::span<const YuvPicture> shapes);
+
   std::span<const std::span<const std::uint8_t>> encoded_;
+  int visible_width_;
+  int visible_height_;
   JpegDecoder decoder_;
-  std::vector<std::uint8_t> pixels_;  // one decode buffer, reused for every frame
-  std::array<SDL_Texture*, FrameCount> slots_{};
-  int loaded_ = 0;
+  std::array<YuvPicture, FrameCount> slots_{};  // layouts from the headers, bytes in `planes_`
+  PageArena planes_;
+  std::array<bool, FrameCount> loaded_{};
+  int loaded_count_ = 0;
+  std::vector<std::uint8_t> whole_;  // one decode buffer for the uncut picture, reused for every frame
 };
 
 }  // namespace velmo

@@ -5,6 +5,9 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "viewer/yuv_picture.h"
 
 namespace velmo {
 
@@ -17,8 +20,12 @@ struct JpegSize {
   int Height = 0;
 };
 
+// Byte order of one display pixel; X is a byte left as 0xFF.
+enum class PixelOrder { Bgrx, Rgbx, Xbgr, Xrgb, Bgr, Rgb };
+
 // A TurboJPEG decompressor, freed on every path. Decodes from memory into
-// 32-bit pixels laid out B, G, R, X (SDL's RGB888 on little-endian machines).
+// 32-bit pixels laid out B, G, R, X (SDL's RGB888 on little-endian machines),
+// or into planes that it turns into pixels later. Not for two threads at once.
 class JpegDecoder {
  public:
   JpegDecoder();
@@ -31,6 +38,22 @@ class JpegDecoder {
   // Decodes into `pixels`, which holds Width * Height * 4 bytes with rows
   // `pitch` bytes apart. Throws JpegError on a damaged picture.
   void DecodeBgrx(std::span<const std::uint8_t> jpeg, std::span<std::uint8_t> pixels, int pitch);
+
+  // The plane layout the picture decodes to, from its header alone.
+  YuvPicture ReadYuvShape(std::span<const std::uint8_t> jpeg);
+
+  // Decodes the whole picture into the JPEG's own planes, held in `buffer`
+  // (resized to fit). Throws JpegError on a damaged picture.
+  YuvPicture DecodeYuv(std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>& buffer);
+
+  // Turns planes into display pixels: `pixels` points at the top-left pixel
+  // of a target with rows `pitch` bytes apart, room for the whole picture.
+  void ConvertYuv(const YuvPicture& picture, std::uint8_t* pixels, int pitch, PixelOrder order);
+
+  // The same for `area` of the picture only (on whole chroma samples, as
+  // ChangedArea gives it): `pixels` still points at the picture's top-left.
+  void ConvertYuv(const YuvPicture& picture, const PictureArea& area, std::uint8_t* pixels, int pitch,
+                  PixelOrder order);
 
  private:
   void* handle_;

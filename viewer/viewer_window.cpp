@@ -1,13 +1,17 @@
 #include "viewer/viewer_window.h"
 
 #include <SDL.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "viewer/embedded_frames.h"
 #include "viewer/picture_scale.h"
@@ -19,13 +23,13 @@ namespace {
 std::string SdlReason() { return SDL_GetError(); }
 
 // The sunken edge around the drawing area: darker above and left, lighter
-// below and right, outer line first.
-void DrawSunkenEdge(SDL_Renderer* renderer) {
+// below and right, outer line first; later lines cover earlier ones.
+void DrawSunkenEdge(SDL_Surface* surface) {
   constexpr int kRight = ClientWidth - 1;
   constexpr int kBottom = SurfaceBorder + DrawingHeight + SurfaceBorder - 1;
   struct Line {
     Uint8 grey;
-    int x1, y1, x2, y2;
+    int x1, y1, x2, y2;  // inclusive ends of a level or upright line
   };
   constexpr Line kLines[] = {
       {160, 0, 0, kRight - 1, 0},            {160, 0, 0, 0, kBottom - 1},
@@ -34,10 +38,45 @@ void DrawSunkenEdge(SDL_Renderer* renderer) {
       {227, 1, kBottom - 1, kRight - 1, kBottom - 1}, {227, kRight - 1, 1, kRight - 1, kBottom - 1},
   };
   for (const Line& line : kLines) {
-    SDL_SetRenderDrawColor(renderer, line.grey, line.grey, line.grey, SDL_ALPHA_OPAQUE);
-    SDL_RenderDrawLine(renderer, line.x1, line.y1, line.x2, line.y2);
+    const SDL_Rect rect{line.x1, line.y1, line.x2 - line.x1 + 1, line.y2 - line.y1 + 1};
+    SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, line.grey, line.grey, line.grey));
   }
 }
+
+// How TurboJPEG is to lay out pixels for a framebuffer; nothing for layouts
+// it cannot write directly.
+std::optional<PixelOrder> OrderFor(Uint32 format) {
+  switch (format) {
+    case SDL_PIXELFORMAT_ARGB8888:
+    case SDL_PIXELFORMAT_RGB888: return PixelOrder::Bgrx;
+    case SDL_PIXELFORMAT_ABGR8888:
+    case SDL_PIXELFORMAT_BGR888: return PixelOrder::Rgbx;
+    case SDL_PIXELFORMAT_RGBA8888:
+    case SDL_PIXELFORMAT_RGBX8888: return PixelOrder::Xbgr;
+    case SDL_PIXELFORMAT_BGRA8888:
+    case SDL_PIXELFORMAT_BGRX8888: return PixelOrder::Xrgb;
+    case SDL_PIXELFORMAT_RGB24: return PixelOrder::Rgb;
+    case SDL_PIXELFORMAT_BGR24: return PixelOrder::Bgr;
+    default: return std::nullopt;
+  }
+}
+
+void PrefaultPixels(SDL_Surface* surface) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(surface->pixels) +
+                   static_cast<std::uintptr_t>(surface->pitch) * static_cast<std::uintptr_t>(surface->h);
+  // Only a speed-up: where the system cannot, the pages come in one by one.
+  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)surface;
+#endif
+}
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
 
 // Toolkit drivers that draw nowhere a person can see.
 bool IsHeadless(const char* driver) {
@@ -58,12 +97,9 @@ ViewerWindow::SdlVideo::SdlVideo() {
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 == nullptr ? "wayland" : wayland == nullptr ? "x11" : "x11,wayland");
   SDL_SetHint(SDL_HINT_APP_NAME, WindowName);
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
-  // Copying a prepared texture to the window is all the drawing there is, so
-  // the software renderer does it well, and it spares the 24 frames a second
-  // copy inside a software OpenGL driver. SDL_RENDER_DRIVER in the
-  // environment still picks another renderer.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // Frames are turned into pixels straight in the window's own framebuffer
+  // (shared memory with the X server): no renderer, no texture holding a
+  // second copy of a picture, no OpenGL driver loaded.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click that brings the window forward also counts as a click on the picture.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -71,6 +107,20 @@ ViewerWindow::SdlVideo::SdlVideo() {
   // on desktops; SDL's own 32 pixels are meant for fingers and would quit when
   // a click into scrub mode, a short scrub and a click out follow quickly.
   SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "4");
+  // A picture loop has no need to keep the screen awake, and SDL would ask
+  // the screensaver (and a session bus) on every start.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Display modes matter only for full screen, which the window never uses.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_XVIDMODE, "0");
+  // Without a session bus, libdbus would fork dbus-launch to start one, for
+  // input-method support that needs a running bus anyway: tens of
+  // milliseconds before the first picture. A desktop session names its bus.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  // The commands are plain characters; the locale's compose table (some
+  // 6000 lines of key sequences, parsed on every start, a third of SDL's
+  // start-up time) cannot make any of them.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || IsHeadless(SDL_GetCurrentVideoDriver())) {
     const std::string where = x11 != nullptr ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
     SDL_Quit();
@@ -85,51 +135,117 @@ void ViewerWindow::WindowDeleter::operator()(SDL_Window* window) const {
   SDL_DestroyWindow(window);
 }
 
-void ViewerWindow::RendererDeleter::operator()(SDL_Renderer* renderer) const {
-  SDL_DestroyRenderer(renderer);
-}
-
-ViewerWindow::ViewerWindow() {
+ViewerWindow::ViewerWindow()
+    : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight),
+      first_frame_(std::async(std::launch::async, [this] { store_.Load(0); })) {
   window_.reset(SDL_CreateWindow(WindowCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  ClientWidth, ClientHeight, SDL_WINDOW_SHOWN));
   if (!window_) throw ViewerUnavailable("cannot open the window (" + SdlReason() + ")");
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
-  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-  if (!renderer_) throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
+  if (SDL_GetWindowSurface(window_.get()) == nullptr) {
+    throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
+  }
   SkipCrossingNotices(window_.get());
-  store_.emplace(renderer_.get(), EmbeddedFrames());
+  // No SDL_StartTextInput: SDL delivers typed text from the start.
   SDL_RaiseWindow(window_.get());
-  SDL_StartTextInput();
 }
 
-ViewerWindow::~ViewerWindow() {
-  // Textures belong to the renderer: drop them before it goes.
-  store_.reset();
-}
+ViewerWindow::~ViewerWindow() = default;
 
-void ViewerWindow::LoadFrame(int slot) { store_->Load(slot); }
+void ViewerWindow::LoadFrame(int slot) {
+  // Frame 0 comes from the decoding started with the window; the others are
+  // decoded here, one by one, between rounds of events.
+  if (first_frame_.valid()) first_frame_.get();
+  store_.Load(slot);
+}
 
 void ViewerWindow::ShowFrame(int slot) {
+  // The same picture again (as in every pause while paused) is on screen
+  // already; an expose still repaints it.
+  if (slot == shown_slot_) return;
   shown_slot_ = slot;
-  Paint();
+  Paint(false);
 }
 
-void ViewerWindow::Paint() {
-  SDL_Renderer* renderer = renderer_.get();
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer);
-  if (shown_slot_ >= 0) {
-    // Unscaled at the drawing area's corner; what lies beyond it is cut off.
-    const SDL_Rect source{0, 0, VisibleWidth, VisibleHeight};
-    const SDL_Rect target{SurfaceBorder, SurfaceBorder, VisibleWidth, VisibleHeight};
-    SDL_RenderCopy(renderer, store_->Slot(shown_slot_), &source, &target);
+void ViewerWindow::ExpectFrame(int slot) { expected_slot_ = slot; }
+
+void ViewerWindow::PrepareExpectedFrame() {
+  const int slot = std::exchange(expected_slot_, -1);
+  if (slot < 0 || slot == drawn_slot_ || !store_.Loaded(slot)) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  // A new framebuffer is painted whole by the next show first.
+  if (surface == nullptr || surface != painted_surface_) return;
+  Draw(surface, slot);
+}
+
+PictureArea ViewerWindow::Difference(int from_slot, int to_slot) {
+  const YuvPicture& to = store_.Slot(to_slot);
+  if (from_slot < 0) return {0, 0, to.Width, to.Height};
+  // A frame made ready in the pause is compared once, not again when due.
+  if (last_difference_.from != from_slot || last_difference_.to != to_slot) {
+    last_difference_ = {from_slot, to_slot, ChangedArea(store_.Slot(from_slot), to)};
   }
-  DrawSunkenEdge(renderer);
-  SDL_RenderPresent(renderer);
+  return last_difference_.area;
+}
+
+void ViewerWindow::Draw(SDL_Surface* surface, int slot) {
+  // Unscaled at the drawing area's corner; the store keeps only the part
+  // that fits the window, so nothing needs cutting here. Only what differs
+  // from the picture in the framebuffer is drawn.
+  const YuvPicture& picture = store_.Slot(slot);
+  const PictureArea area = Difference(drawn_slot_, slot);
+  const auto order = OrderFor(surface->format->format);
+  if (order && SDL_MUSTLOCK(surface) == 0) {
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + SurfaceBorder * surface->pitch +
+                   SurfaceBorder * surface->format->BytesPerPixel;
+    converter_.ConvertYuv(picture, area, pixels, surface->pitch, *order);
+  } else {
+    // A framebuffer layout TurboJPEG cannot write: go through a staging picture.
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> staging(
+        SDL_CreateRGBSurfaceWithFormat(0, picture.Width, picture.Height, 32, SDL_PIXELFORMAT_RGB888));
+    if (!staging) return;
+    converter_.ConvertYuv(picture, static_cast<std::uint8_t*>(staging->pixels), staging->pitch,
+                          PixelOrder::Bgrx);
+    SDL_Rect target{SurfaceBorder, SurfaceBorder, picture.Width, picture.Height};
+    SDL_BlitSurface(staging.get(), nullptr, surface, &target);
+  }
+  drawn_slot_ = slot;
+}
+
+void ViewerWindow::Paint(bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (surface == nullptr) return;
+  if (surface != painted_surface_) {
+    // A new framebuffer (the first, or one remade by SDL) is blank and not
+    // yet in memory: bring in all its pages with one call rather than one
+    // fault per page while the first frame is being drawn.
+    PrefaultPixels(surface);
+    painted_surface_ = surface;
+    drawn_slot_ = -1;
+    whole = true;
+  }
+  const bool has_picture = shown_slot_ >= 0 && store_.Loaded(shown_slot_);
+  if (whole) {
+    // The picture and the edge cover the window between them.
+    const bool covered = has_picture && store_.Slot(shown_slot_).Width >= VisibleWidth &&
+                         store_.Slot(shown_slot_).Height >= VisibleHeight;
+    if (!covered) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    DrawSunkenEdge(surface);
+  }
+  // The framebuffer may hold the picture already, made ready in the pause.
+  if (has_picture && drawn_slot_ != shown_slot_) Draw(surface, shown_slot_);
+  if (whole || !has_picture) {
+    SDL_UpdateWindowSurface(window_.get());
+  } else {
+    // Only what differs from the picture on screen goes to the screen.
+    const PictureArea area = Difference(screen_slot_, shown_slot_);
+    const SDL_Rect changed{SurfaceBorder + area.X, SurfaceBorder + area.Y, area.Width, area.Height};
+    if (!area.Empty()) SDL_UpdateWindowSurfaceRects(window_.get(), &changed, 1);
+  }
+  screen_slot_ = has_picture ? shown_slot_ : -1;
 }
 
 void ViewerWindow::Translate(const SDL_Event& event) {
-  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) Paint();
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) Paint(true);
   translator_.Append(event, queued_);
 }
 
@@ -147,6 +263,9 @@ std::optional<InputEvent> ViewerWindow::PollEvent() {
 }
 
 std::optional<InputEvent> ViewerWindow::WaitEvent(Clock::time_point deadline) {
+  // The pause has begun: the time to make the next picture is now, not
+  // when it is due.
+  PrepareExpectedFrame();
   using std::chrono::milliseconds;
   // SDL waits in whole milliseconds; the last part of the pause is a precise
   // sleep, and what arrives during it waits for the next round of events.

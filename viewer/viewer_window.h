@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -10,7 +11,7 @@
 #include "viewer/input_translator.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace velmo {
@@ -31,6 +32,8 @@ struct ViewerUnavailable : std::runtime_error {
 
 // The program's one window and its picture surface, on SDL2: shows store
 // slots unscaled inside a sunken edge and reports input as InputEvents.
+// Frames are turned into pixels straight in the window's own framebuffer,
+// so no picture is ever held in display pixels.
 class ViewerWindow final : public ViewerPort {
  public:
   // Opens and shows the window. Throws ViewerUnavailable with a one-line reason.
@@ -41,6 +44,7 @@ class ViewerWindow final : public ViewerPort {
 
   void LoadFrame(int slot) override;
   void ShowFrame(int slot) override;
+  void ExpectFrame(int slot) override;
   std::optional<InputEvent> PollEvent() override;
   std::optional<InputEvent> WaitEvent(Clock::time_point deadline) override;
   Clock::time_point Now() override;
@@ -53,20 +57,35 @@ class ViewerWindow final : public ViewerPort {
   struct WindowDeleter {
     void operator()(SDL_Window* window) const;
   };
-  struct RendererDeleter {
-    void operator()(SDL_Renderer* renderer) const;
-  };
-
-  void Paint();
+  // Puts the shown picture into the framebuffer (unless it is there
+  // already), and with `whole` the edge too, then sends it to the screen.
+  void Paint(bool whole);
+  // Turns a slot's picture into pixels in the framebuffer.
+  void Draw(SDL_Surface* surface, int slot);
+  // What differs between two slots' pictures; all of `to_slot` without a `from_slot`.
+  PictureArea Difference(int from_slot, int to_slot);
+  // Draws the expected frame into the framebuffer ahead of its showing.
+  void PrepareExpectedFrame();
   // Turns an SDL event into input events (queued) or serves it (repaints).
   void Translate(const SDL_Event& event);
   std::optional<InputEvent> TakeQueued();
 
+  // Members start in this order: frame 0 is decoded while SDL connects to
+  // the display and opens the window.
+  FrameStore store_;
+  std::future<void> first_frame_;  // decoding of frame 0, until LoadFrame(0) takes it
   SdlVideo video_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
-  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
-  std::optional<FrameStore> store_;
-  int shown_slot_ = -1;
+  JpegDecoder converter_;  // turns stored planes into pixels at show time
+  int shown_slot_ = -1;     // the picture to be on screen
+  int screen_slot_ = -1;    // the picture the screen was last sent
+  int drawn_slot_ = -1;     // in the framebuffer: the one on screen, or the next one made ready
+  int expected_slot_ = -1;  // the next one, as the loop expects it
+  struct {
+    int from = -1, to = -1;
+    PictureArea area;
+  } last_difference_;  // the last two pictures compared
+  SDL_Surface* painted_surface_ = nullptr;  // framebuffer the edge was last drawn in
   InputTranslator translator_;
   std::deque<InputEvent> queued_;  // a text event can carry several characters
 };

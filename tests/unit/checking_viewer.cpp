@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <variant>
@@ -156,18 +157,45 @@ void CheckingViewer::ShowFrame(int slot) {
   ++iterations_;
   expected_wait_ = model::PauseCounts(model_.delay);
   now_us_ = 0;
-  waited_ = waited_out_ = polled_empty_ = false;
+  waited_ = waited_out_ = polled_empty_ = resting_ = false;
 }
 
 ViewerPort::Clock::time_point CheckingViewer::Now() {
   return Clock::time_point(duration_cast<Clock::duration>(microseconds(now_us_)));
 }
 
+void CheckingViewer::StartRest(std::int64_t deadline_us) {
+  model::ModelState next = model_;
+  const std::int64_t slot = model::Iterate(next);
+  const model::ModelState& m = model_;
+  const bool unchanged = next.frame == m.frame && next.command == m.command && next.forward == m.forward &&
+                         next.reverse == m.reverse && slot == m.frame + std::int64_t{FrameCount} * m.page;
+  if (!unchanged) Break("rests while the next iteration would change something");
+  resting_ = true;
+  rest_start_us_ = now_us_;
+  rest_pause_us_ = model::PauseCounts(model_.delay);
+  rest_end_us_.reset();
+  // Until input comes: a pause boundary far ahead.
+  const std::int64_t far = deadline_us - rest_start_us_;
+  if (static_cast<double>(far) < kLongestPauseUs ||
+      (rest_pause_us_ > 0 && rest_pause_us_ <= kLongestPauseUs &&
+       far % static_cast<std::int64_t>(rest_pause_us_) != 0)) {
+    Break("rests until " + std::to_string(far) + " us, no far pause boundary for Delay " + std::to_string(model_.delay));
+  }
+  waited_ = true;
+  waited_out_ = polled_empty_ = false;
+}
+
 std::optional<InputEvent> CheckingViewer::WaitEvent(Clock::time_point deadline) {
   if (ended_) Break("waits for events after the program was ended");
   if (phase_ == Phase::Loading) Break("waits for events while loading");
-  if (waited_out_ || polled_empty_) Break("waits again once the pause is over");
+  if (waited_out_ && !polled_empty_) Break("waits again once the pause is over");
   const std::int64_t deadline_us = duration_cast<microseconds>(deadline.time_since_epoch()).count();
+  if (polled_empty_) StartRest(deadline_us);
+  if (resting_ && rest_end_us_ && rest_pause_us_ <= kLongestPauseUs && deadline_us != *rest_end_us_) {
+    Break("rests until " + std::to_string(deadline_us - rest_start_us_) + " us, not to the end of the pause " +
+          "the event arrived in (" + std::to_string(*rest_end_us_ - rest_start_us_) + " us)");
+  }
   if (!waited_) {
     const double asked = static_cast<double>(deadline_us);
     const bool right = expected_wait_ <= kLongestPauseUs ? asked == expected_wait_ : asked >= kLongestPauseUs;
@@ -178,6 +206,13 @@ std::optional<InputEvent> CheckingViewer::WaitEvent(Clock::time_point deadline) 
   const std::int64_t left = deadline_us - now_us_;
   if (left > 0 && choices_.Below(2) == 0) {
     now_us_ += left / 1024 * choices_.Below(1024);
+    if (resting_ && !rest_end_us_) {
+      // The event is handled where the pause it arrived in would end.
+      const std::int64_t arrival = now_us_ - rest_start_us_;
+      const auto pause = static_cast<std::int64_t>(std::min(rest_pause_us_, kLongestPauseUs));
+      const std::int64_t pauses = pause <= 0 ? 0 : std::max<std::int64_t>(1, (arrival + pause - 1) / pause);
+      rest_end_us_ = rest_start_us_ + (pause <= 0 ? arrival : pauses * pause);
+    }
     return Deliver();
   }
   now_us_ = std::max(now_us_, deadline_us);

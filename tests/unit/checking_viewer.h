@@ -23,8 +23,11 @@ struct RuleBroken : std::runtime_error {
 // model and the invariants: Frame in 0 .. 23, never both direction flags,
 // Command a known code, the slot shown in 0 .. 23, loading in order, each
 // pause as long as Delay says, no polling again once nothing is queued, and
-// nothing at all after an event that ends the program. Throws RuleBroken at
-// the first difference.
+// nothing at all after an event that ends the program. Once a pause is over
+// the loop may rest instead of repeating iterations that change nothing:
+// only when the rules say the next iteration would change nothing, and only
+// until an event arrives and the pause it arrived in ends. Throws RuleBroken
+// at the first difference.
 //
 // Its clock counts from the frame last shown, so that pauses of any length
 // (a Delay may be enormous) never overflow it.
@@ -56,6 +59,8 @@ class CheckingViewer final : public ViewerPort {
   void CheckWhatTheRulesGive(int frame_before, int command, int left_command, int left_forward,
                              int left_reverse);
   std::optional<InputEvent> Deliver();
+  // The pause is over and the loop waits again: a rest, which must be due.
+  void StartRest(std::int64_t deadline_us);
 
   const PlaybackState& real_;
   Choices& choices_;
@@ -72,6 +77,10 @@ class CheckingViewer final : public ViewerPort {
   bool waited_ = false;        // the pause has waited at least once
   double expected_wait_ = 0;   // pause length Delay asks for, in microseconds
   std::int64_t now_us_ = 0;    // since the frame last shown
+  bool resting_ = false;       // waiting for input with nothing to change
+  std::int64_t rest_start_us_ = 0;
+  double rest_pause_us_ = 0;   // the pause whose repetitions the rest stands for
+  std::optional<std::int64_t> rest_end_us_;  // end of the pause an event arrived in
   std::int64_t delivered_ = 0;
   std::int64_t iterations_ = 0;
 

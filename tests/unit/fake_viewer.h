@@ -27,7 +27,9 @@ class FakeViewer : public ViewerPort {
   void ShowFrame(int slot) override {
     calls.push_back("show " + std::to_string(slot));
     shown.push_back(slot);
+    shown_at.push_back(now_us_);
   }
+  void ExpectFrame(int slot) override { expected.push_back(slot); }
   std::optional<InputEvent> PollEvent() override {
     if (events_.empty() || events_.front().first > NowUs()) {
       calls.push_back("poll");
@@ -50,6 +52,8 @@ class FakeViewer : public ViewerPort {
   std::int64_t NowUs() const { return now_us_; }
 
   std::vector<int> shown;                // slots shown, in order
+  std::vector<std::int64_t> shown_at;    // when each of them was shown, in microseconds
+  std::vector<int> expected;             // slots named as coming next, in order
   std::vector<std::int64_t> waits;       // length of each wait asked for, in microseconds
   std::vector<std::string> calls;        // every load, show and empty poll, in order
 

@@ -136,6 +136,28 @@ TEST(RunIteration, OutsideTheStoreShowsNothingAndGoesOn) {
   EXPECT_EQ(s.Frame, 4);
 }
 
+TEST(RunIteration, NamesTheFrameThatComesNextUnlessInputIntervenes) {
+  FakeViewer viewer;
+  PlaybackState s = StateOnFrame(5, Before::PlayingBackward);
+  ASSERT_EQ(RunIteration(s, viewer), Flow::Continue);
+  EXPECT_EQ(viewer.shown, (std::vector<int>{4}));
+  EXPECT_EQ(viewer.expected, (std::vector<int>{3}));
+
+  // A key in the pause changes the course: what is shown follows the key.
+  viewer.At(viewer.NowUs() + 10, KeyPress{u'+'});
+  ASSERT_EQ(RunIteration(s, viewer), Flow::Continue);
+  EXPECT_EQ(viewer.shown.back(), 3);
+  ASSERT_EQ(RunIteration(s, viewer), Flow::Continue);
+  EXPECT_EQ(viewer.shown.back(), 5) << "the key, not the expectation, decides";
+  EXPECT_EQ(viewer.expected.back(), 6);
+
+  // Paused, nothing new comes next.
+  PlaybackState paused = StateOnFrame(5, Before::Paused);
+  FakeViewer still;
+  ASSERT_EQ(RunIteration(paused, still), Flow::Continue);
+  EXPECT_TRUE(still.expected.empty());
+}
+
 TEST(LoadFrameStore, ShowsFrameZeroFirstThenLoadsTheRestBetweenEventRounds) {
   FakeViewer viewer;
   PlaybackState s;
@@ -218,6 +240,102 @@ TEST(PauseAfterFrame, WaitsFloorOfDelayPlusOneMicroseconds) {
     ASSERT_EQ(PauseAfterFrame(s, viewer), Flow::Continue);
     EXPECT_EQ(viewer.NowUs(), micros) << "Delay " << delay;
   }
+}
+
+TEST(EndOfPauseHolding, RoundsUpToTheNextPauseBoundary) {
+  struct Case {
+    std::int64_t arrival, pause, end;
+  };
+  for (const Case c : {Case{0, 1001, 1001}, Case{1, 1001, 1001}, Case{1001, 1001, 1001},
+                       Case{1002, 1001, 2002}, Case{5500, 1001, 6006}, Case{7, 1, 7},
+                       Case{0, 1, 1}, Case{5, 0, 5}, Case{0, 0, 0}}) {
+    EXPECT_EQ(EndOfPauseHolding(c.arrival, c.pause), c.end)
+        << "arrival " << c.arrival << ", pause " << c.pause;
+  }
+}
+
+TEST(AtRest, OnlyWhileTheNextIterationWouldChangeNothing) {
+  PlaybackState paused = StateOnFrame(5, Before::Paused);
+  EXPECT_TRUE(AtRest(paused));
+  paused.Delay = 0;  // the pace makes no difference
+  EXPECT_TRUE(AtRest(paused));
+  for (int pending : {StepForward, StepBack, PlayForward, PlayBackward, Playing}) {
+    PlaybackState s = paused;
+    s.Command = pending;
+    EXPECT_FALSE(AtRest(s)) << "command " << pending;
+  }
+  EXPECT_FALSE(AtRest(StateOnFrame(5, Before::PlayingBackward)));
+  PlaybackState reverse_paused = paused;  // a restored scrub state can pair these
+  reverse_paused.ReverseFlag = 1;
+  EXPECT_FALSE(AtRest(reverse_paused));
+}
+
+struct RestCase {
+  PointerMove pace;  // sets Delay while paused
+  std::int64_t pause;
+};
+
+class RestingWhilePaused : public ::testing::TestWithParam<RestCase> {};
+
+// Paused on frame 2, a key typed ten seconds later moves the picture at the
+// end of the pause the key fell in, exactly as repeated pauses would have
+// had it, and the loop does not wake up in between.
+TEST_P(RestingWhilePaused, InputLandsWhereRepeatedPausesWouldHaveLandedIt) {
+  const RestCase c = GetParam();
+  FakeViewer viewer;
+  const std::int64_t start_period = PauseCounts(StartDelay);
+  viewer.At(10, KeyPress{u'*'});  // playing at start: step to 2 and pause
+  viewer.At(start_period + 10, c.pace);
+  // The pause after frame 2 starts at start_period and is still the start pace.
+  const std::int64_t rest_start = 2 * start_period;
+  const std::int64_t typed = rest_start + 10000000;
+  viewer.At(typed, KeyPress{u'+'});
+  const std::int64_t lands = rest_start + EndOfPauseHolding(typed - rest_start, c.pause);
+  viewer.At(lands + 1, KeyPress{EscapeCode});
+  PlaybackState s;
+  RunPlayback(s, viewer);
+  EXPECT_EQ(viewer.shown, (std::vector<int>{0, 1, 2, 4}));
+  ASSERT_EQ(viewer.shown_at.size(), 4u);
+  EXPECT_EQ(viewer.shown_at[3], lands);
+  EXPECT_LT(viewer.waits.size(), 12u) << "woke up while nothing could change";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, RestingWhilePaused,
+                         ::testing::Values(RestCase{PointerMove{0, 0, 2.0f, 25.0f}, 1501},
+                                           RestCase{PointerMove{0, 0, 0.0f, 0.0f}, 1}));
+
+TEST(RestUntilInput, EscapeEndsAtOnceAndAPaceChangeKeepsTheRest) {
+  FakeViewer viewer;
+  PlaybackState s = StateOnFrame(5, Before::Paused);
+  s.Delay = 999;
+  viewer.At(2500, PointerMove{0, 0, 1.0f, 1.0f});
+  ASSERT_EQ(RestUntilInput(s, viewer), Flow::Continue);
+  EXPECT_EQ(viewer.NowUs(), 3000) << "the pause of 1000 the move fell in";
+  EXPECT_EQ(s.Delay, 30.0f);
+  EXPECT_TRUE(AtRest(s));
+
+  viewer.At(3100, KeyPress{EscapeCode});
+  EXPECT_EQ(RestUntilInput(s, viewer), Flow::End);
+  EXPECT_EQ(viewer.NowUs(), 3100);
+}
+
+TEST(RestUntilInput, WithoutAPauseInputLandsAtOnce) {
+  FakeViewer viewer;
+  PlaybackState s = StateOnFrame(5, Before::Paused);
+  s.Delay = -3.0f;  // pointer dragged off the picture with a button held
+  viewer.At(2500, KeyPress{u'+'});
+  ASSERT_EQ(RestUntilInput(s, viewer), Flow::Continue);
+  EXPECT_EQ(viewer.NowUs(), 2500);
+  EXPECT_EQ(s.Command, PlayForward);
+}
+
+TEST(RestUntilInput, WithNothingArrivingEndsOnAPauseBoundaryFarAhead) {
+  FakeViewer viewer;
+  PlaybackState s = StateOnFrame(5, Before::Paused);
+  s.Delay = 999;
+  ASSERT_EQ(RestUntilInput(s, viewer), Flow::Continue);
+  EXPECT_GT(viewer.NowUs(), std::int64_t{1} << 40);
+  EXPECT_EQ(viewer.NowUs() % 1000, 0);
 }
 
 }  // namespace

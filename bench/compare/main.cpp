@@ -1,0 +1,74 @@
+// Measures velmo against the viewers people already use to loop pictures,
+// side by side on one private X server and the same 24 frames, and prints
+// the table. Usage: velmo_compare [--runs N] [--only velmo,feh,...] [--first-only]
+// [--out FILE] [--verbose]
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "measure.h"
+#include "report.h"
+#include "xvfb_server.h"
+
+int main(int argc, char** argv) {
+  int runs = 5;
+  bool verbose = false;
+  bool first_only = false;
+  std::string only;
+  std::string out_path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--runs" && i + 1 < argc) {
+      runs = std::atoi(argv[++i]);
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = ',';
+      only.append(argv[++i]).push_back(',');
+    } else if (arg == "--out" && i + 1 < argc) {
+      out_path = argv[++i];
+    } else if (arg == "--verbose") {
+      verbose = true;
+    } else if (arg == "--first-only") {
+      first_only = true;
+    } else {
+      std::fprintf(stderr, "usage: %s [--runs N] [--only velmo,feh,...] [--first-only] [--out FILE] [--verbose]\n", argv[0]);
+      return 2;
+    }
+  }
+  try {
+    velmo::testing::XvfbServer server;
+    const std::string log = out_path.empty() ? "/dev/null" : out_path + ".viewers.log";
+    velmo::bench::Bench bench(server.Display(), log, verbose, first_only);
+    velmo::bench::Results results;
+    for (const auto& viewer : velmo::bench::Viewers(VELMO_BINARY, VELMO_FRAMES_DIR)) {
+      if (only.empty() || only.find("," + viewer.name + ",") != std::string::npos) {
+        results.viewers.push_back(viewer.name);
+      }
+    }
+    const auto viewers = velmo::bench::Viewers(VELMO_BINARY, VELMO_FRAMES_DIR);
+    for (int run = 1; run <= runs; ++run) {
+      for (const auto& viewer : viewers) {
+        if (!only.empty() && only.find("," + viewer.name + ",") == std::string::npos) continue;
+        std::fprintf(stderr, "run %d/%d: %s\n", run, runs, viewer.name.c_str());
+        results.runs[viewer.name].push_back(bench.Measure(viewer));
+      }
+    }
+    const std::string report = velmo::bench::Report(results);
+    std::fputs(report.c_str(), stdout);
+    if (!out_path.empty()) {
+      std::ofstream(out_path) << report;
+      std::ofstream raw(out_path + ".raw");
+      for (const auto& [viewer, figures_per_run] : results.runs) {
+        for (std::size_t r = 0; r < figures_per_run.size(); ++r) {
+          for (const auto& [key, value] : figures_per_run[r]) raw << viewer << '\t' << r + 1 << '\t' << key << '\t' << value << '\n';
+        }
+      }
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "velmo_compare: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

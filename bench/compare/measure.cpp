@@ -1,0 +1,394 @@
+#include "measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "child_process.h"
+#include "playback/playback_loop.h"
+#include "playback/pointer_control.h"
+#include "viewer/picture_scale.h"
+#include "viewer_process.h"
+
+namespace velmo::bench {
+namespace {
+
+constexpr int kFrameWidth = 1024;
+constexpr int kFrameHeight = 768;
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool Overlaps(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Microseconds velmo pauses with the pointer at client pixel (x, y): its own rules.
+std::int64_t VelmoPauseAt(int x, int y) {
+  PlaybackState state;
+  const PicturePoint at = ToPictureUnits(x, y);
+  OnPointerMove(state, at.X, at.Y);
+  return PauseCounts(state.Delay);
+}
+
+}  // namespace
+
+std::vector<PacePoint> VelmoPaces() {
+  return {{"top-left edge", SurfaceBorder, SurfaceBorder},
+          {"middle", SurfaceBorder + VisibleWidth / 2, SurfaceBorder + VisibleHeight / 2},
+          {"bottom-right", ClientWidth - 3, ClientHeight - 1}};
+}
+
+struct Bench::Window {
+  ViewerProcess* process = nullptr;
+  unsigned long id = 0;
+  Rect picture;
+  const PictureMatcher* matcher = nullptr;
+  bool is_velmo = false;
+};
+
+// What happened on screen between two reads of the picture.
+struct Bench::Span {
+  std::optional<int> first_frame, last_frame;
+  std::vector<double> paint_times;  // frames painted inside the span
+  int frames_between_reads = 0;     // frames painted between the two reads
+  double ms = 0;
+  double viewer_cpu_ns = 0, server_cpu_ns = 0;  // the scheduler's exact count
+  double ticks_cpu_ns = 0;                      // viewer + server from utime + stime
+  // Iterations whose frame never reached the screen, when both reads worked.
+  std::optional<int> Skipped() const {
+    if (!first_frame || !last_frame) return std::nullopt;
+    return ((*last_frame - *first_frame - frames_between_reads) % FrameCount + FrameCount) % FrameCount;
+  }
+  double CpuPerFrameMs() const {
+    return paint_times.empty() ? NAN : (viewer_cpu_ns + server_cpu_ns) / 1e6 / paint_times.size();
+  }
+  std::vector<double> Periods() const {
+    std::vector<double> periods;
+    for (std::size_t i = 1; i < paint_times.size(); ++i) periods.push_back(paint_times[i] - paint_times[i - 1]);
+    return periods;
+  }
+};
+
+Bench::Bench(const std::string& display, const std::string& log_path, bool verbose, bool first_only)
+    : display_(display),
+      log_path_(log_path),
+      verbose_(verbose),
+      first_only_(first_only),
+      watch_(display),
+      input_(display),
+      server_pid_(watch_.ServerPid()),
+      velmo_matcher_(VisibleWidth, VisibleHeight),
+      peer_matcher_(kFrameWidth, kFrameHeight) {}
+
+void Bench::Note(const std::string& text) {
+  if (verbose_) std::fprintf(stderr, "  %s\n", text.c_str());
+}
+
+void Bench::MovePointer(const Window& window, int x, int y) {
+  input_.MovePointer(window.id, x, y);
+  const auto inside = watch_.Inside(window.id);
+  pointer_x_ = (inside ? inside->x : 0) + x;
+  pointer_y_ = (inside ? inside->y : 0) + y;
+}
+
+bool Bench::IsPointerSprite(const Rect& area) const {
+  // The X server draws the pointer itself; its drawing is small and where
+  // the pointer is.
+  constexpr int kSprite = 48;
+  return area.width <= kSprite && area.height <= kSprite && pointer_x_ >= area.x - kSprite &&
+         pointer_x_ <= area.x + area.width + kSprite && pointer_y_ >= area.y - kSprite &&
+         pointer_y_ <= area.y + area.height + kSprite;
+}
+
+std::optional<int> Bench::FrameNow(Window& window, std::vector<Paint>& before, unsigned long* serial) {
+  std::vector<std::uint32_t> pixels;
+  if (!watch_.Grab(window.picture, pixels, before, serial)) return std::nullopt;
+  return window.matcher->Match(pixels);
+}
+
+Figures Bench::Measure(const ViewerSpec& viewer) {
+  // Park the pointer where no window will open: a window that opens under it
+  // is told where it is, and velmo would take its pace from that.
+  input_.MovePointer(watch_.Root(), 1279, 1023);
+  pointer_x_ = 1279;
+  pointer_y_ = 1023;
+  std::vector<Paint> paints;
+  watch_.WaitPaints(paints, 30);
+  paints.clear();
+  const auto windows_before = watch_.TopLevelWindows();
+  const double server_rss_before = ResidentMemory(server_pid_);
+  const auto home = std::filesystem::temp_directory_path() / "velmo-bench-home";
+  std::filesystem::create_directories(home);
+  const auto env = velmo::testing::EnvironmentWith(
+      {"DISPLAY=" + display_, "HOME=" + home.string(), "XDG_CONFIG_HOME=" + home.string(),
+       "XDG_CACHE_HOME=" + home.string()},
+      {"WAYLAND_DISPLAY"});
+
+  const CpuTime server_at_start = CpuOf(server_pid_);
+  ViewerProcess process(viewer.argv, env, log_path_);
+  Window window{&process, 0, {}, viewer.is_velmo ? &velmo_matcher_ : &peer_matcher_, viewer.is_velmo};
+  Figures figures;
+
+  // First picture: each drawing on the screen is followed by a read of the
+  // picture until frame 0 is there in full.
+  const double give_up = NowMs() + 20000;
+  std::size_t read_after = 0;
+  double last_read = 0;
+  while (NowMs() < give_up) {
+    watch_.WaitPaints(paints, 20);
+    if (window.id == 0) {
+      for (unsigned long id : watch_.TopLevelWindows()) {
+        const auto inside = watch_.Inside(id);
+        if (std::find(windows_before.begin(), windows_before.end(), id) == windows_before.end() &&
+            inside && inside->width >= 300 && inside->height >= 300) {
+          window.id = id;
+          window.picture = {inside->x + viewer.picture_x, inside->y + viewer.picture_y,
+                            window.matcher->Width(), window.matcher->Height()};
+          break;
+        }
+      }
+      if (window.id == 0) continue;
+    }
+    if (paints.size() == read_after && NowMs() - last_read < 50) continue;
+    read_after = paints.size();
+    last_read = NowMs();
+    std::vector<std::uint32_t> pixels;
+    if (!watch_.Grab(window.picture, pixels, paints)) continue;
+    if (window.matcher->Mismatch(pixels, 0) <= 0.01) {
+      const double painted = paints.empty() ? NowMs() : paints.back().at_ms;
+      figures["first_ms"] = painted - process.StartedMs();
+      // What it took of the cores to get there, its own and the X server's.
+      figures["first_cpu_ms"] = CpuOf(process.Pid()).exact_ns / 1e6;
+      figures["first_server_cpu_ms"] = (CpuOf(server_pid_).exact_ns - server_at_start.exact_ns) / 1e6;
+      break;
+    }
+  }
+  if (!figures.count("first_ms")) {
+    Note(viewer.name + ": frame 0 never appeared in full");
+    return figures;
+  }
+  input_.Focus(window.id);
+  Note(viewer.name + ": first frame after " + std::to_string(figures["first_ms"]) + " ms");
+
+  if (!first_only_) {
+    Figures rest = viewer.is_velmo ? MeasureVelmo(window) : MeasurePeer(viewer, window);
+    figures.insert(rest.begin(), rest.end());
+    figures["server_grew_mb"] = (figures["server_rss_mb"] * 1e6 - server_rss_before) / 1e6;
+    figures.erase("server_rss_mb");
+  } else {
+    // Let it settle into playing before the quit key.
+    const double settle = NowMs() + 300;
+    while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
+  }
+  Quit(viewer, window, figures);
+  return figures;
+}
+
+Figures Bench::MeasurePeer(const ViewerSpec& viewer, Window& window) {
+  Figures figures;
+  std::vector<Paint> paints;
+  // One whole round of the pictures and a little more: all of them loaded.
+  const double loaded = NowMs() + 1000.0 * FrameCount / viewer.frames_per_second + 600;
+  while (NowMs() < loaded) watch_.WaitPaints(paints, loaded - NowMs());
+  figures["vmhwm_mb"] = PeakMemory(window.process->Pid()) / 1e6;
+  figures["server_rss_mb"] = ResidentMemory(server_pid_) / 1e6;
+
+  // CPU per frame: pictures painted are bursts of drawing in the window.
+  const Rect inside = *watch_.Inside(window.id);
+  const CpuTime v0 = CpuOf(window.process->Pid()), s0 = CpuOf(server_pid_);
+  const double t0 = NowMs();
+  paints.clear();
+  while (NowMs() - t0 < 4000) watch_.WaitPaints(paints, t0 + 4000 - NowMs());
+  const CpuTime v1 = CpuOf(window.process->Pid()), s1 = CpuOf(server_pid_);
+  const double t1 = NowMs();
+  int frames = 0;
+  double last = -1e9;
+  for (const Paint& p : paints) {
+    if (!Overlaps(p.area, inside)) continue;
+    if (p.at_ms - last > 30) ++frames;  // a new burst
+    last = p.at_ms;
+  }
+  figures["pace_fps"] = frames / ((t1 - t0) / 1000);
+  figures["cpu_frame_ms"] = frames == 0 ? NAN : ((v1.exact_ns - v0.exact_ns) + (s1.exact_ns - s0.exact_ns)) / 1e6 / frames;
+  figures["cpu_frame_viewer_ms"] = frames == 0 ? NAN : (v1.exact_ns - v0.exact_ns) / 1e6 / frames;
+  // The same from utime + stime, to 10 ms ticks.
+  figures["cpu_frame_ticks_ms"] = frames == 0 ? NAN : ((v1.ticks_ns - v0.ticks_ns) + (s1.ticks_ns - s0.ticks_ns)) / 1e6 / frames;
+
+  input_.PressKey(viewer.pause_key);
+  const double settle = NowMs() + 500;
+  while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
+  PausedCpu(window, 3000, figures, "paused_pct");
+  return figures;
+}
+
+Bench::Span Bench::Watch(Window& window, double ms) {
+  Span span;
+  std::vector<Paint> paints;
+  unsigned long first_serial = 0, last_serial = 0;
+  span.first_frame = FrameNow(window, paints, &first_serial);
+  const CpuTime v0 = CpuOf(window.process->Pid()), s0 = CpuOf(server_pid_);
+  const double t0 = NowMs();
+  while (NowMs() - t0 < ms) watch_.WaitPaints(paints, t0 + ms - NowMs());
+  const CpuTime v1 = CpuOf(window.process->Pid()), s1 = CpuOf(server_pid_);
+  const double t1 = NowMs();
+  span.last_frame = FrameNow(window, paints, &last_serial);
+  // Only drawing between the two reads, as the server ordered it.
+  paints.erase(std::remove_if(paints.begin(), paints.end(),
+                              [&](const Paint& p) { return p.serial < first_serial || p.serial >= last_serial; }),
+               paints.end());
+  // velmo sends a frame to the screen as one drawing of what changed
+  // since the last one.
+  for (const Paint& p : paints) {
+    if (!Overlaps(p.area, window.picture) || IsPointerSprite(p.area)) continue;
+    ++span.frames_between_reads;
+    if (p.at_ms <= t1) span.paint_times.push_back(p.at_ms);
+  }
+  if (verbose_ && span.Skipped().value_or(0) != 0) {
+    std::map<std::string, int> kinds;
+    for (const Paint& p : paints) {
+      kinds[std::to_string(p.area.x) + "," + std::to_string(p.area.y) + " " + std::to_string(p.area.width) + "x" +
+            std::to_string(p.area.height)]++;
+    }
+    std::string text = "frames " + std::to_string(span.first_frame.value_or(-1)) + " -> " +
+                       std::to_string(span.last_frame.value_or(-1)) + " over " +
+                       std::to_string(span.frames_between_reads) + " paints:";
+    for (const auto& [kind, count] : kinds) text += " " + kind + " x" + std::to_string(count);
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < paints.size(); ++i) gaps.push_back(paints[i].at_ms - paints[i - 1].at_ms);
+    std::sort(gaps.begin(), gaps.end());
+    if (gaps.size() > 3) text += " smallest gaps " + std::to_string(gaps[0]) + " " + std::to_string(gaps[1]) + " " + std::to_string(gaps[2]);
+    Note(text);
+  }
+  span.ms = t1 - t0;
+  span.viewer_cpu_ns = v1.exact_ns - v0.exact_ns;
+  span.server_cpu_ns = s1.exact_ns - s0.exact_ns;
+  span.ticks_cpu_ns = (v1.ticks_ns - v0.ticks_ns) + (s1.ticks_ns - s0.ticks_ns);
+  return span;
+}
+
+void Bench::PausedCpu(Window& window, double ms, Figures& figures, const std::string& key) {
+  // The scheduler's exact count: ticks of 10 ms cannot tell 0.1 % apart.
+  const CpuTime v0 = CpuOf(window.process->Pid()), s0 = CpuOf(server_pid_);
+  const double t0 = NowMs();
+  std::vector<Paint> paints;
+  while (NowMs() - t0 < ms) watch_.WaitPaints(paints, t0 + ms - NowMs());
+  const CpuTime v1 = CpuOf(window.process->Pid()), s1 = CpuOf(server_pid_);
+  const double span_ns = (NowMs() - t0) * 1e6;
+  const double pct = 100.0 * ((v1.exact_ns - v0.exact_ns) + (s1.exact_ns - s0.exact_ns)) / span_ns;
+  figures[key] = std::max(figures.count(key) ? figures[key] : 0.0, pct);
+  Note(key + " " + std::to_string(pct) + " % with " + std::to_string(paints.size()) + " drawings");
+}
+
+Figures Bench::MeasureVelmo(Window& window) {
+  Figures figures;
+  std::vector<Paint> paints;
+  // Loading ends before frame 1 is shown.
+  const double give_up = NowMs() + 5000;
+  while (NowMs() < give_up) {
+    watch_.WaitPaints(paints, 50);
+    std::vector<Paint> before;
+    if (FrameNow(window, before) == 1) break;
+  }
+  figures["vmhwm_mb"] = PeakMemory(window.process->Pid()) / 1e6;
+  figures["server_rss_mb"] = ResidentMemory(server_pid_) / 1e6;
+
+  struct PaceRun {
+    std::string name;
+    std::int64_t pause_us;
+    Span span;
+  };
+  std::vector<PaceRun> runs;
+  // The start pace: a second a frame.
+  runs.push_back({"start", PauseCounts(StartDelay), Watch(window, 5300)});
+  for (const PacePoint& pace : VelmoPaces()) {
+    MovePointer(window, pace.x, pace.y);
+    // The new pace starts after the pause under way.
+    const double settle = NowMs() + std::min(1100.0, 3 * VelmoPauseAt(pace.x, pace.y) / 1000.0 + 100);
+    while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
+    const bool main_pace = pace.name == "bottom-right";
+    runs.push_back({pace.name, VelmoPauseAt(pace.x, pace.y), Watch(window, main_pace ? 3000 : 1500)});
+    if (main_pace) {
+      figures["cpu_frame_ms"] = runs.back().span.CpuPerFrameMs();
+      figures["cpu_frame_ticks_ms"] = runs.back().span.ticks_cpu_ns / 1e6 / runs.back().span.paint_times.size();
+      figures["cpu_frame_viewer_ms"] = runs.back().span.viewer_cpu_ns / 1e6 / runs.back().span.paint_times.size();
+      figures["pace_fps"] = runs.back().span.paint_times.size() / (runs.back().span.ms / 1000);
+    }
+  }
+  figures["cpu_frame_start_ms"] = runs.front().span.CpuPerFrameMs();
+
+  // Unthrottled: a button pressed on the picture and the pointer dragged off
+  // its left edge make the pause negative.
+  MovePointer(window, ClientWidth / 2, ClientHeight / 2);
+  input_.Button(1, true);
+  MovePointer(window, -40, ClientHeight / 2);
+  const double settle = NowMs() + 300;
+  while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
+  const Span free_run = Watch(window, 1500);
+  const double show_ms = Median(free_run.Periods());
+  figures["free_fps"] = free_run.paint_times.size() / (free_run.ms / 1000);
+  figures["show_ms"] = show_ms;
+  figures["cpu_frame_free_ms"] = free_run.CpuPerFrameMs();
+  int skipped = free_run.Skipped().value_or(-1000);
+
+  // Pace accuracy: each period against the pause it was asked for plus the
+  // time to show a frame.
+  std::vector<double> all_errors;
+  for (const PaceRun& run : runs) {
+    std::vector<double> errors;
+    for (double period : run.span.Periods()) errors.push_back(std::abs(period - (run.pause_us / 1000.0 + show_ms)));
+    all_errors.insert(all_errors.end(), errors.begin(), errors.end());
+    const std::string key = "pace " + run.name;
+    figures[key + " expected_ms"] = run.pause_us / 1000.0 + show_ms;
+    figures[key + " period_ms"] = Median(run.span.Periods());
+    figures[key + " err_median_ms"] = Median(errors);
+    figures[key + " err_worst_ms"] = errors.empty() ? NAN : *std::max_element(errors.begin(), errors.end());
+    figures[key + " frames"] = run.span.paint_times.size();
+    const auto run_skipped = run.span.Skipped();
+    figures[key + " skipped"] = run_skipped ? *run_skipped : NAN;
+    skipped = run_skipped ? skipped + *run_skipped : -1000;
+  }
+  figures["pace_err_median_ms"] = Median(all_errors);
+  figures["pace_err_worst_ms"] = all_errors.empty() ? NAN : *std::max_element(all_errors.begin(), all_errors.end());
+  figures["skipped"] = skipped < 0 ? NAN : skipped;
+
+  // Releasing the button clicks: scrub mode. A second click, well after the
+  // first so that it is no double-click, brings playback back.
+  input_.Button(1, false);
+  const double apart = NowMs() + 700;
+  while (NowMs() < apart) watch_.WaitPaints(paints, apart - NowMs());
+  MovePointer(window, SurfaceBorder + 1, SurfaceBorder + 1);
+  input_.Click();
+  const double back = NowMs() + 100;
+  while (NowMs() < back) watch_.WaitPaints(paints, back - NowMs());
+
+  // Paused with the pointer where the pace is fastest, in the middle and
+  // where it is slowest; the worst counts.
+  MovePointer(window, SurfaceBorder, SurfaceBorder);
+  input_.PressKey("slash");
+  for (const PacePoint& where : VelmoPaces()) {
+    MovePointer(window, where.x, where.y);
+    const double rest = NowMs() + 300;
+    while (NowMs() < rest) watch_.WaitPaints(paints, rest - NowMs());
+    PausedCpu(window, 2000, figures, "paused_pct");
+  }
+  return figures;
+}
+
+void Bench::Quit(const ViewerSpec& viewer, Window& window, Figures& figures) {
+  const double pressed = NowMs();
+  input_.PressKey(viewer.quit_key);
+  if (const auto gone = window.process->WaitGone(5000)) {
+    figures["quit_ms"] = *gone - pressed;
+  } else {
+    Note(viewer.name + " did not quit on its key");
+  }
+}
+
+}  // namespace velmo::bench

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "picture_matcher.h"
+#include "screen_watch.h"
+#include "viewers.h"
+#include "x_client.h"
+
+namespace velmo::bench {
+
+// Figures of one viewer from one run, by name ("first_ms", "cpu_frame_ms",
+// ...); a measure the viewer cannot do is absent.
+using Figures = std::map<std::string, double>;
+
+// Pointer positions that set velmo's pace, in client pixels.
+struct PacePoint {
+  std::string name;
+  int x = 0;
+  int y = 0;
+};
+std::vector<PacePoint> VelmoPaces();
+
+// Runs viewers on one X server and measures them as a person would see them.
+class Bench {
+ public:
+  // `first_only`: measure the first frame and quitting, nothing else.
+  Bench(const std::string& display, const std::string& log_path, bool verbose, bool first_only = false);
+
+  Figures Measure(const ViewerSpec& viewer);
+
+ private:
+  struct Window;
+  struct Span;
+  Figures MeasurePeer(const ViewerSpec& viewer, Window& window);
+  Figures MeasureVelmo(Window& window);
+  // Paces frames for `ms` without touching the screen in between; the frames
+  // are read at both ends to check that every iteration was shown.
+  Span Watch(Window& window, double ms);
+  void PausedCpu(Window& window, double ms, Figures& figures, const std::string& key);
+  void Quit(const ViewerSpec& viewer, Window& window, Figures& figures);
+  // Moves the pointer to client pixel (x, y) of the window, and remembers where.
+  void MovePointer(const Window& window, int x, int y);
+  bool IsPointerSprite(const Rect& area) const;
+  std::optional<int> FrameNow(Window& window, std::vector<Paint>& before, unsigned long* serial = nullptr);
+  void Note(const std::string& text);
+
+  std::string display_;
+  std::string log_path_;
+  bool verbose_;
+  bool first_only_;
+  ScreenWatch watch_;
+  velmo::testing::XClient input_;
+  pid_t server_pid_;
+  int pointer_x_ = 0;  // where the pointer is on the screen
+  int pointer_y_ = 0;
+  PictureMatcher velmo_matcher_;
+  PictureMatcher peer_matcher_;
+};
+
+}  // namespace velmo::bench

@@ -1,0 +1,139 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+namespace velmo::bench {
+namespace {
+
+struct Summary {
+  double median = NAN, low = NAN, high = NAN;
+  int count = 0;
+};
+
+Summary Summarise(const Results& results, const std::string& viewer, const std::string& key) {
+  std::vector<double> values;
+  const auto it = results.runs.find(viewer);
+  if (it != results.runs.end()) {
+    for (const Figures& run : it->second) {
+      const auto f = run.find(key);
+      if (f != run.end() && !std::isnan(f->second)) values.push_back(f->second);
+    }
+  }
+  Summary s;
+  s.count = static_cast<int>(values.size());
+  if (values.empty()) return s;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  s.low = values.front();
+  s.high = values.back();
+  return s;
+}
+
+std::string Number(double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+// "median (low–high) unit", or what stands in for a measure not taken.
+std::string Cell(const Summary& s, int decimals, const std::string& unit, const char* missing = "cannot") {
+  if (s.count == 0) return missing;
+  std::string cell = Number(s.median, decimals) + unit;
+  if (s.count > 1) cell += " (" + Number(s.low, decimals) + "–" + Number(s.high, decimals) + ")";
+  return cell;
+}
+
+std::string Verdict(bool ok) { return ok ? "met" : "NOT met"; }
+
+}  // namespace
+
+std::string Report(const Results& results) {
+  std::ostringstream out;
+  auto sum = [&](const std::string& viewer, const std::string& key) { return Summarise(results, viewer, key); };
+  const int runs = results.runs.count("velmo") ? static_cast<int>(results.runs.at("velmo").size()) : 0;
+
+  out << "Medians of " << runs << " runs, lowest–highest in brackets. MB = 10^6 bytes.\n\n";
+  out << "| viewer | first frame on screen | VmHWM | X server grew | CPU per frame shown, viewer + X server | "
+         "at | CPU paused | quit |\n";
+  out << "|---|---|---|---|---|---|---|---|\n";
+  for (const std::string& viewer : results.viewers) {
+    const bool velmo = viewer == "velmo";
+    out << "| " << viewer << " | " << Cell(sum(viewer, "first_ms"), 0, " ms", "never seen") << " | "
+        << Cell(sum(viewer, "vmhwm_mb"), 1, " MB") << " | " << Cell(sum(viewer, "server_grew_mb"), 1, " MB")
+        << " | " << Cell(sum(viewer, "cpu_frame_ms"), 2, " ms") << " | "
+        << Cell(sum(viewer, "pace_fps"), 0, velmo ? "/s (pointer bottom-right)" : "/s") << " | "
+        << Cell(sum(viewer, "paused_pct"), 3, " %") << " | "
+        << Cell(sum(viewer, "quit_ms"), 1, " ms", "did not quit") << " |\n";
+  }
+  out << "| velmo at the start pace | | | | " << Cell(sum("velmo", "cpu_frame_start_ms"), 2, " ms")
+      << " | 1/s | | |\n";
+  out << "| velmo unthrottled | | | | " << Cell(sum("velmo", "cpu_frame_free_ms"), 2, " ms") << " | "
+      << Cell(sum("velmo", "free_fps"), 0, "/s") << " | | |\n\n";
+
+  out << "CPU used up to the first frame, viewer / X server:";
+  for (const std::string& viewer : results.viewers) {
+    out << " " << viewer << " " << Cell(sum(viewer, "first_cpu_ms"), 1, " ms") << " / "
+        << Cell(sum(viewer, "first_server_cpu_ms"), 1, " ms") << ";";
+  }
+  out << "\n\n";
+  out << "velmo's CPU per frame alone (without the X server): "
+      << Cell(sum("velmo", "cpu_frame_viewer_ms"), 2, " ms") << " at the bottom-right pace.\n\n";
+
+  out << "Pace accuracy of velmo: period between frames on screen against the pause asked for "
+         "(floor(Delay) + 1 us) plus the time to show a frame ("
+      << Cell(sum("velmo", "show_ms"), 2, " ms") << ", the unthrottled period).\n\n";
+  out << "| pace | expected period | measured period | median error | worst error | frames | skipped |\n";
+  out << "|---|---|---|---|---|---|---|\n";
+  for (const std::string pace : {"start", "top-left edge", "middle", "bottom-right"}) {
+    const std::string key = "pace " + pace;
+    out << "| " << pace << " | " << Cell(sum("velmo", key + " expected_ms"), 3, " ms") << " | "
+        << Cell(sum("velmo", key + " period_ms"), 3, " ms") << " | "
+        << Cell(sum("velmo", key + " err_median_ms"), 3, " ms") << " | "
+        << Cell(sum("velmo", key + " err_worst_ms"), 3, " ms") << " | "
+        << Cell(sum("velmo", key + " frames"), 0, "") << " | " << Cell(sum("velmo", key + " skipped"), 0, "", "unchecked")
+        << " |\n";
+  }
+  out << "\nUnthrottled (pointer dragged off the picture with a button held): "
+      << Cell(sum("velmo", "free_fps"), 0, " frames/s") << ".\n\n";
+
+  // The targets, each against the peers measured in the same run.
+  auto best_peer = [&](const std::string& key) {
+    std::optional<std::pair<double, std::string>> best;
+    for (const std::string& viewer : results.viewers) {
+      if (viewer == "velmo") continue;
+      const Summary s = sum(viewer, key);
+      if (s.count > 0 && (!best || s.median < best->first)) best = {s.median, viewer};
+    }
+    return best;
+  };
+  const Summary first = sum("velmo", "first_ms"), memory = sum("velmo", "vmhwm_mb"),
+                cpu = sum("velmo", "cpu_frame_ms"), paused = sum("velmo", "paused_pct"),
+                quit = sum("velmo", "quit_ms"), error = sum("velmo", "pace_err_median_ms"),
+                skipped = sum("velmo", "skipped");
+  out << "Targets:\n\n";
+  if (const auto peer = best_peer("first_ms")) {
+    const double ratio = first.median / peer->first;
+    out << "- first frame: " << Number(ratio, 2) << " of the fastest peer (" << peer->second << "): "
+        << Verdict(ratio < 1.0) << "\n";
+  }
+  out << "- VmHWM under 45 MB: " << Verdict(memory.median < 45) << "\n";
+  const auto cpu_peer = best_peer("cpu_frame_ms");
+  out << "- CPU per frame under 1.5 ms" << (cpu_peer ? " and below every peer (best: " + cpu_peer->second + ")" : "")
+      << ": " << Verdict(cpu.median < 1.5 && (!cpu_peer || cpu.median < cpu_peer->first)) << "\n";
+  out << "- CPU paused under 0.1 %: " << Verdict(paused.median < 0.1) << "\n";
+  if (const auto peer = best_peer("quit_ms")) {
+    out << "- quit no slower than the fastest peer (" << peer->second << ", " << Number(peer->first, 1)
+        << " ms): " << Verdict(quit.median <= peer->first) << "\n";
+  }
+  out << "- pace error median under 1 ms: " << Verdict(error.median < 1.0) << "; iterations skipped: "
+      << (skipped.count ? Number(skipped.high, 0) : "unchecked") << "\n";
+  return out.str();
+}
+
+}  // namespace velmo::bench

@@ -1,0 +1,57 @@
+#include "viewers.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace velmo::bench {
+namespace {
+
+bool Installed(const std::string& program) {
+  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+    if (std::filesystem::exists(std::string(dir) + program)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> FrameFiles(const std::string& frames_dir) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(frames_dir)) {
+    if (entry.path().extension() == ".jpg") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<ViewerSpec> Viewers(const std::string& velmo_binary, const std::string& frames_dir) {
+  const auto files = FrameFiles(frames_dir);
+  auto with_files = [&](std::vector<std::string> argv) {
+    argv.insert(argv.end(), files.begin(), files.end());
+    return argv;
+  };
+  std::vector<ViewerSpec> all;
+  all.push_back({"velmo", "", {velmo_binary}, "slash", "Escape", 2, 2, 0, true});
+  // Each peer gets a window of the picture's size at the screen's corner, the
+  // picture unscaled at the window's corner, and a 100 ms slideshow.
+  all.push_back({"feh", "feh",
+                 with_files({"feh", "--geometry", "1024x768+0+0", "--slideshow-delay", "0.1"}),
+                 "h", "q", 0, 0, 10, false});
+  all.push_back({"nsxiv", "nsxiv",
+                 with_files({"nsxiv", "-b", "-g", "1024x768+0+0", "-z", "100", "-S", "0.1"}),
+                 "s", "q", 0, 0, 10, false});
+  all.push_back({"mpv", "mpv",
+                 {"mpv", "--no-config", "--vo=x11", "--hwdec=no", "--no-audio", "--geometry=+0+0",
+                  "--osd-level=0", "--no-osc", "--really-quiet", "--mf-fps=10", "--loop-file=inf",
+                  "mf://" + frames_dir + "/*.jpg"},
+                 "p", "q", 0, 0, 10, false});
+  all.push_back({"animate", "imagemagick",
+                 with_files({"animate", "-delay", "10", "-geometry", "+0+0"}), "space", "q", 0, 0,
+                 10, false});
+  all.erase(std::remove_if(all.begin() + 1, all.end(),
+                           [](const ViewerSpec& v) { return !Installed(v.argv.front()); }),
+            all.end());
+  return all;
+}
+
+}  // namespace velmo::bench

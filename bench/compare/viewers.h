@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velmo::bench {
+
+// One viewer that can loop the 24 pictures, and how a person drives it.
+struct ViewerSpec {
+  std::string name;               // as the table shows it
+  std::string package;            // Debian package it comes from
+  std::vector<std::string> argv;  // command line; the program first
+  std::string pause_key;          // X keysym name of the key that pauses
+  std::string quit_key;           // ... and of the key that quits
+  int picture_x = 0;              // where the picture's corner lies inside the window
+  int picture_y = 0;
+  double frames_per_second = 0;   // pace it is asked to play at; 0 for velmo
+  bool is_velmo = false;
+};
+
+// velmo, then the peers that are installed, each told to loop the frames in
+// `frames_dir` at 10 frames a second from the top-left of the screen.
+std::vector<ViewerSpec> Viewers(const std::string& velmo_binary, const std::string& frames_dir);
+
+// The picture files of `frames_dir` in frame order.
+std::vector<std::string> FrameFiles(const std::string& frames_dir);
+
+}  // namespace velmo::bench
