@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
     }
     const auto viewers = velmo::bench::Viewers(VELMO_BINARY, VELMO_FRAMES_DIR);
     for (int run = 1; run <= runs; ++run) {
-      for (const auto& viewer : viewers) {
+      // Each run starts with another viewer, so that none always follows the same one.
+      for (std::size_t i = 0; i < viewers.size(); ++i) {
+        const auto& viewer = viewers[(i + static_cast<std::size_t>(run) - 1) % viewers.size()];
         if (!only.empty() && only.find("," + viewer.name + ",") == std::string::npos) continue;
         std::fprintf(stderr, "run %d/%d: %s\n", run, runs, viewer.name.c_str());
         results.runs[viewer.name].push_back(bench.Measure(viewer));

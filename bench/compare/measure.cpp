@@ -113,7 +113,20 @@ std::optional<int> Bench::FrameNow(Window& window, std::vector<Paint>& before, u
   return window.matcher->Match(pixels);
 }
 
+void Bench::WaitForQuietServer() {
+  // The viewer before may have left the X server work (freeing its pictures)
+  // and the system memory to take back: no start while that goes on.
+  for (int i = 0; i < 30; ++i) {
+    const CpuTime before = CpuOf(server_pid_);
+    const double since = NowMs();
+    std::vector<Paint> ignored;
+    while (NowMs() - since < 100) watch_.WaitPaints(ignored, since + 100 - NowMs());
+    if (CpuOf(server_pid_).exact_ns - before.exact_ns < 0.5e6) return;
+  }
+}
+
 Figures Bench::Measure(const ViewerSpec& viewer) {
+  WaitForQuietServer();
   // Park the pointer where no window will open: a window that opens under it
   // is told where it is, and velmo would take its pace from that.
   input_.MovePointer(watch_.Root(), 1279, 1023);

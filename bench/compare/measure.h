@@ -46,6 +46,7 @@ class Bench {
   bool IsPointerSprite(const Rect& area) const;
   std::optional<int> FrameNow(Window& window, std::vector<Paint>& before, unsigned long* serial = nullptr);
   void Note(const std::string& text);
+  void WaitForQuietServer();
 
   std::string display_;
   std::string log_path_;
