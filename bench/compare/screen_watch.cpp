@@ -43,15 +43,20 @@ ScreenWatch::ScreenWatch(const std::string& display) : display_(XOpenDisplay(dis
   XSync(d, False);
 }
 
+void ScreenWatch::ReleaseShmImage() {
+  if (shm_image_ == nullptr) return;
+  auto* info = static_cast<XShmSegmentInfo*>(shm_info_);
+  XShmDetach(Dpy(display_), info);
+  XDestroyImage(static_cast<XImage*>(shm_image_));
+  shmdt(info->shmaddr);
+  delete info;
+  shm_image_ = nullptr;
+  shm_info_ = nullptr;
+}
+
 ScreenWatch::~ScreenWatch() {
   Display* d = Dpy(display_);
-  if (shm_image_ != nullptr) {
-    auto* info = static_cast<XShmSegmentInfo*>(shm_info_);
-    XShmDetach(d, info);
-    XDestroyImage(static_cast<XImage*>(shm_image_));
-    shmdt(info->shmaddr);
-    delete info;
-  }
+  ReleaseShmImage();
   XDamageDestroy(d, damage_);
   XCloseDisplay(d);
 }
@@ -131,13 +136,7 @@ bool ScreenWatch::Grab(const Rect& area, std::vector<std::uint32_t>& pixels, std
   Display* d = Dpy(display_);
   if (area.width <= 0 || area.height <= 0) return false;
   if (shm_image_ == nullptr || area.width > shm_width_ || area.height > shm_height_) {
-    if (shm_image_ != nullptr) {
-      auto* info = static_cast<XShmSegmentInfo*>(shm_info_);
-      XShmDetach(d, info);
-      XDestroyImage(static_cast<XImage*>(shm_image_));
-      shmdt(info->shmaddr);
-      delete info;
-    }
+    ReleaseShmImage();
     auto* info = new XShmSegmentInfo{};
     const int screen = DefaultScreen(d);
     XImage* image = XShmCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)),

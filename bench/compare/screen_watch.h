@@ -57,6 +57,9 @@ class ScreenWatch {
             unsigned long* serial = nullptr);
 
  private:
+  // Gives back the shared-memory image, if there is one.
+  void ReleaseShmImage();
+
   // Takes reported drawing off the queue; `read_more` also reads what the
   // server has sent since.
   void Drain(std::vector<Paint>& out, bool read_more);

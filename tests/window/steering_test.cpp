@@ -226,7 +226,9 @@ TEST_F(SteeringTest, ThePointerNearTheTopLeftPlaysManyFramesASecond) {
 // still come back.
 TEST_F(SteeringTest, WhilePausedAnUncoveredPictureIsPaintedAgain) {
   ASSERT_NO_FATAL_FAILURE(StartPaused());
-  x_->CoverAndUncover(Window());
+  const unsigned long cover = x_->Cover(Window());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  x_->Uncover(cover);
   ExpectShows(0, "covering and uncovering the window while paused");
 }
 

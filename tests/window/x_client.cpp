@@ -188,22 +188,6 @@ void XClient::DoubleClick(int button) {
   Click(button);
 }
 
-void XClient::CoverAndUncover(unsigned long window) {
-  Display* d = Dpy(display_);
-  const WindowGeometry g = Geometry(window);
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
-  attributes.background_pixel = BlackPixel(d, DefaultScreen(d));
-  const Window cover = XCreateWindow(d, DefaultRootWindow(d), g.x, g.y, static_cast<unsigned>(g.width),
-                                     static_cast<unsigned>(g.height), 0, CopyFromParent, InputOutput,
-                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-  XMapRaised(d, cover);
-  XSync(d, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  XDestroyWindow(d, cover);
-  XSync(d, False);
-}
-
 void XClient::RequestClose(unsigned long window) {
   Display* d = Dpy(display_);
   XEvent event{};

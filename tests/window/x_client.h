@@ -59,10 +59,6 @@ class XClient {
   // Two clicks in quick succession at the same spot.
   void DoubleClick(int button = 1);
 
-  // Hides the window under a black one of the same size for a moment, so
-  // that it must repaint what was covered.
-  void CoverAndUncover(unsigned long window);
-
   // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
   void RequestClose(unsigned long window);
 
