@@ -37,3 +37,16 @@ VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xkb-data x11-
 
 # The fuzzer needs clang and its runtimes (libFuzzer, the sanitizers).
 VELMO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+
+# The page: clang for WebAssembly with the WASI C library and compiler
+# runtime, binaryen for asyncify, Node.js for the build's page filling and
+# the static server; the web tests add Debian's Chromium, driven by
+# puppeteer-core from npm.
+VELMO_WEB_PACKAGES=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32
+  libclang-rt-14-dev-wasm32 binaryen nodejs)
+VELMO_WEB_TEST_PACKAGES=(chromium)
+
+# npm comes with some builds of nodejs and as its own package with Debian's.
+velmo_ensure_npm() {
+  command -v npm >/dev/null || velmo_ensure_packages npm
+}
