@@ -1,7 +1,8 @@
 // Velmo machine: a single-cylinder Scotch-yoke engine.
 //
 // One fixed camera, black background.  The frame number (0..23) is passed
-// on the command line as  Declare=Frame=N
+// on the command line as  Declare=Frame=N; Declare=Icon=1 switches to the
+// square application icon view on a transparent background (render with +UA).
 //   frames  0..11  crank turns 30 degrees per frame, glass cylinder in place
 //   frame  12      same crank position as frame 11, glass cylinder wall gone
 //   frames 13..23  one more entry of the Teardown list is gone per frame,
@@ -99,12 +100,24 @@ global_settings {
 // Camera, lights, environment
 // ---------------------------------------------------------------------------
 
+#ifdef (Icon)
+// Application icon: a close, square view of the assembled machine, a
+// little more from the front, so the brass head, the glass cylinder and the
+// brass crank disc stay apart even at small sizes.
+camera {
+  location <-9.0, 8.5, -16.5>
+  look_at  <0.4, 4.9, 1.8>
+  right    x
+  angle    38
+}
+#else
 camera {
   location <-14.5, 10.0, -14.0>
   look_at  <0.1, 4.6, 2.0>
   right    x * 1014/734
   angle    54
 }
+#end
 
 // Key light: soft area light high at the front left.
 light_source {
@@ -120,7 +133,11 @@ light_source { <16, 8, -10> color rgb <0.75, 0.82, 0.95> * 0.45 shadowless }
 // Rim light from behind to separate the parts from the black background.
 light_source { <6, 14, 22> color rgb <0.9, 0.92, 1.0> * 0.55 shadowless }
 
+#ifdef (Icon)
+background { rgbt <0, 0, 0, 1> }   // transparent around the icon (+UA)
+#else
 background { rgb 0 }
+#end
 
 // Studio surroundings seen only in reflections (never by the camera),
 // so metal and glass have something to reflect while the background
