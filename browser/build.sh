@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-web
 site=$out/site
-mkdir -p "$out/obj" "$site/frames"
+mkdir -p "$out/obj" "$site/frames" "$site/icons"
 
 # Only the WebAssembly system headers: with a sysroot alone clang would also
 # search the host's /usr/include and /usr/local/include.
@@ -15,7 +15,7 @@ cxxflags=(--target=wasm32-wasi -std=c++20 -Oz -fno-exceptions -fno-rtti
   -nostdlibinc -nostdinc++ -isystem /usr/include/wasm32-wasi/c++/v1 -idirafter /usr/include/wasm32-wasi
   -I.)
 sources=(playback/keyboard_commands.cpp playback/playback_loop.cpp playback/pointer_control.cpp
-  viewer/utf8.cpp browser/allocation.cpp browser/page_input.cpp browser/page_viewer.cpp browser/main.cpp)
+  frontend/utf8.cpp browser/allocation.cpp browser/page_input.cpp browser/page_viewer.cpp browser/main.cpp)
 
 objects=()
 for source in "${sources[@]}"; do
@@ -50,6 +50,7 @@ fi
 
 cp browser/page/velmo.js browser/page/velmo.css "$site/"
 cp frames/frame_*.jpg "$site/frames/"
+cp icons/velmo-32.png icons/velmo-64.png icons/velmo-128.png "$site/icons/"
 node browser/tools/fill_page.mjs "$site/velmo.wasm" browser/page/index.html > "$site/index.html.tmp"
 mv "$site/index.html.tmp" "$site/index.html"
 echo "Built $site/ ($(du -sb "$site" | cut -f1) bytes)"

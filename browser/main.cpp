@@ -5,7 +5,7 @@
 #include "playback/keyboard_commands.h"
 #include "playback/playback_loop.h"
 #include "frontend/window_caption.h"
-#include "viewer/picture_scale.h"
+#include "frontend/picture_scale.h"
 #include "browser/page_viewer.h"
 
 #define VELMO_EXPORT(name) extern "C" __attribute__((export_name(#name)))

@@ -9,7 +9,7 @@ const ended = document.getElementById('ended');
 const again = document.getElementById('again');
 const context = canvas.getContext('2d', { alpha: false });
 
-// The module first: the page preloads it, and the pictures queue behind it.
+// The module first: the page preloads it, then the first picture.
 const moduleReady = WebAssembly.compileStreaming(fetch('velmo.wasm')).catch(async () =>
   // Servers that do not know the .wasm type: compile from the bytes.
   WebAssembly.compile(await (await fetch('velmo.wasm')).arrayBuffer()));
@@ -18,14 +18,18 @@ const moduleReady = WebAssembly.compileStreaming(fetch('velmo.wasm')).catch(asyn
 const FRAME_COUNT = Number(canvas.dataset.frameCount);
 const BORDER = Number(canvas.dataset.border);
 const DRAWING_HEIGHT = Number(canvas.dataset.drawingHeight);
-// Each picture, decoded by the browser off the main thread, as it arrives.
+
+// Each picture, decoded by the browser off the main thread. Frame 0 first,
+// alone (the page preloads it): it shows while the others come.
+function fetchPicture(i) {
+  return fetch(`frames/frame_${String(i).padStart(2, '0')}.jpg`).then((response) => {
+    if (!response.ok) throw new Error(`frame ${i}: ${response.status} ${response.statusText}`);
+    return response.blob();
+  });
+}
+const firstPicture = fetchPicture(0);
 const pictures = Array.from({ length: FRAME_COUNT }, (_, i) =>
-  fetch(`frames/frame_${String(i).padStart(2, '0')}.jpg`)
-    .then((response) => {
-      if (!response.ok) throw new Error(`frame ${i}: ${response.status} ${response.statusText}`);
-      return response.blob();
-    })
-    .then((blob) => createImageBitmap(blob)));
+  (i === 0 ? firstPicture : firstPicture.then(() => fetchPicture(i))).then((blob) => createImageBitmap(blob)));
 
 // --- Timers -----------------------------------------------------------------
 
@@ -317,6 +321,13 @@ function onRelease(event) {
   run.report({ kind: dragged ? Kind.DragRelease : Kind.Release, ...canvasPixel(event), time: event.timeStamp });
 }
 canvas.addEventListener('pointerup', onRelease);
+// The canvas takes the keyboard on a press, but a press that ends the
+// viewer hands it to the button that starts it again: the browser must not
+// take it back once the press is over.
+canvas.addEventListener('mousedown', (event) => {
+  event.preventDefault();
+  if (run && !run.stopped) canvas.focus({ preventScroll: true });
+});
 canvas.addEventListener('pointercancel', onRelease);
 
 // --- Start, end, start again -----------------------------------------------------

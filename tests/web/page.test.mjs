@@ -3,9 +3,13 @@
 // sharp on a high-density screen, and everything it needs from its own folder.
 
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { Border, ClientHeight, ClientWidth, VisibleHeight, VisibleWidth, openVelmo } from './lib/velmo_page.mjs';
+import {
+  Border, ClientHeight, ClientWidth, SiteFolder, VisibleHeight, VisibleWidth, openVelmo,
+} from './lib/velmo_page.mjs';
 
 const Caption = 'Velmo   SingleCylinder CylinderWall Disassembly                ' +
   'Use: SpaceBar + - / * mouse , .      ESC to Quit';
@@ -24,24 +28,26 @@ test('shows the caption as its title bar and as the document title', async (t) =
   assert.deepEqual([velmo.box.width, velmo.box.height], [ClientWidth, ClientHeight]);
 });
 
-test('shows frame 0, then plays 1, 2, 3 at about a frame a second', async (t) => {
-  const velmo = await openVelmo();
+test('shows frame 0 while the others load, then plays 1, 2, 3 at about a frame a second', async (t) => {
+  const velmo = await openVelmo({ holdFrames: true });
   t.after(() => velmo.close());
+  assert.ok(await velmo.waitForFrame(0), 'frame 0 shows on its own');
+  velmo.releaseFrames();
   const started = performance.now();
   const seen = await velmo.record(4, 8000);
   const took = performance.now() - started;
   assert.deepEqual(seen, [0, 1, 2, 3]);
-  // Three pauses of a second each; generous, the screenshots are slow.
-  assert.ok(took > 2000 && took < 6000, `0 to 3 took ${Math.round(took)} ms`);
+  // Two pauses of a second each after loading; generous, screenshots are slow.
+  assert.ok(took > 1800 && took < 6000, `0 to 3 took ${Math.round(took)} ms`);
   assert.deepEqual(velmo.errors, []);
 });
 
 test('the frame on screen is the JPEG, pixel for pixel, inside a sunken edge', async (t) => {
   const velmo = await openVelmo();
   t.after(() => velmo.close());
-  await velmo.startPaused();
+  const paused = await velmo.startPaused();
   const shot = await velmo.screenshot();
-  const reference = await velmo.referenceFrame(0);
+  const reference = await velmo.referenceFrame(paused);
   let differing = 0;
   for (let y = 0; y < VisibleHeight; ++y) {
     for (let x = 0; x < VisibleWidth; ++x) {
@@ -52,7 +58,7 @@ test('the frame on screen is the JPEG, pixel for pixel, inside a sunken edge', a
       }
     }
   }
-  assert.equal(differing, 0, 'pixels differing from frame 0');
+  assert.equal(differing, 0, `pixels differing from frame ${paused}`);
 
   // Darker above and left, lighter right; the bottom edge lies below the window.
   const grey = (x, y) => shot.rgba[(y * shot.width + x) * 4];
@@ -65,10 +71,10 @@ test('the frame on screen is the JPEG, pixel for pixel, inside a sunken edge', a
 test('on a screen of twice the density each picture pixel is a sharp 2 x 2 block', async (t) => {
   const velmo = await openVelmo({ scale: 2 });
   t.after(() => velmo.close());
-  await velmo.startPaused();
+  const paused = await velmo.startPaused();
   const shot = await velmo.screenshot();
   assert.equal(shot.width, 2 * ClientWidth);
-  const reference = await velmo.referenceFrame(0);
+  const reference = await velmo.referenceFrame(paused);
   let differing = 0;
   for (let y = 0; y < VisibleHeight; y += 3) {
     for (let x = 0; x < VisibleWidth; x += 3) {
@@ -89,8 +95,9 @@ test('loads everything from its own folder, the module before the pictures', asy
   t.after(() => velmo.close());
   assert.ok(await velmo.waitForFrame(1));
   const asked = velmo.server.requests.filter((path) => !path.startsWith('/__harness/'));
-  const expected = ['/', '/velmo.css', '/velmo.js', '/velmo.wasm',
+  const needed = ['/', '/velmo.css', '/velmo.js', '/velmo.wasm',
     ...Array.from({ length: 24 }, (_, i) => `/frames/frame_${String(i).padStart(2, '0')}.jpg`)];
-  assert.deepEqual([...asked].sort(), expected.sort(), 'each file once, none missing');
-  assert.ok(asked.indexOf('/velmo.wasm') < asked.indexOf('/frames/frame_01.jpg'), asked.join(' '));
+  for (const path of needed) assert.equal(asked.filter((p) => p === path).length, 1, `${path} asked for once`);
+  for (const path of asked) assert.ok(existsSync(join(SiteFolder, path)), `${path} is in the site`);
+  assert.ok(asked.indexOf('/velmo.wasm') < asked.indexOf('/frames/frame_00.jpg'), asked.join(' '));
 });

@@ -34,7 +34,10 @@ export function wrap(frame) {
 
 // Starts a server and a browser of its own, and opens the page. Everything is
 // stopped by close(), which the tests register with t.after.
-export async function openVelmo({ scale = 1 } = {}) {
+//
+// With `holdFrames`, the requests for frames 1 .. 23 wait until
+// releaseFrames(): what the page shows while they load can be watched.
+export async function openVelmo({ scale = 1, holdFrames = false } = {}) {
   const server = await startServer({ '/': SiteFolder, '/__harness/': HarnessFolder });
   const profile = mkdtempSync(join(tmpdir(), 'velmo-chromium-'));
   const browser = await puppeteer.launch({
@@ -53,6 +56,7 @@ export async function openVelmo({ scale = 1 } = {}) {
     await session.loadReferences();
     session.page = await browser.newPage();
     session.page.on('pageerror', (error) => session.errors.push(error.message));
+    if (holdFrames) await session.holdFrames();
     session.navigationStart = performance.now();
     await session.page.goto(server.url, { waitUntil: 'domcontentloaded' });
     session.box = await session.page.$eval('#picture', (canvas) => {
@@ -83,6 +87,21 @@ class VelmoPage {
     await this.browser.close().catch(() => {});
     await this.server.close();
     rmSync(this.profile, { recursive: true, force: true });
+  }
+
+  async holdFrames() {
+    const held = [];
+    let released = false;
+    await this.page.setRequestInterception(true);
+    this.page.on('request', (request) => {
+      const later = /frame_(0[1-9]|1\d|2\d)\.jpg$/.test(request.url());
+      if (later && !released) held.push(request);
+      else request.continue();
+    });
+    this.releaseFrames = () => {
+      released = true;
+      for (const request of held.splice(0)) request.continue();
+    };
   }
 
   async loadReferences() {
@@ -124,19 +143,27 @@ class VelmoPage {
   // null if none is close (nothing drawn yet, or no frame at all).
   recognise(shot) {
     const s = this.scale;
+    const sample = new Uint8Array(references[0].length);
+    let i = 0;
+    for (let y = 0; y < VisibleHeight; y += SampleStep) {
+      const row = (Border + y) * s * shot.width;
+      for (let x = 0; x < VisibleWidth; x += SampleStep, i += 3) {
+        const at = (row + (Border + x) * s) * 4;
+        sample[i] = shot.rgba[at];
+        sample[i + 1] = shot.rgba[at + 1];
+        sample[i + 2] = shot.rgba[at + 2];
+      }
+    }
+    return this.recogniseSample(sample);
+  }
+
+  // The frame whose sampled pixels are closest to `sample`, if close.
+  recogniseSample(sample) {
     let best = null;
     let bestDifference = Infinity;
     references.forEach((reference, frame) => {
       let difference = 0;
-      let i = 0;
-      for (let y = 0; y < VisibleHeight; y += SampleStep) {
-        const row = (Border + y) * s * shot.width;
-        for (let x = 0; x < VisibleWidth; x += SampleStep, i += 3) {
-          const at = (row + (Border + x) * s) * 4;
-          difference += Math.abs(shot.rgba[at] - reference[i]) + Math.abs(shot.rgba[at + 1] - reference[i + 1]) +
-            Math.abs(shot.rgba[at + 2] - reference[i + 2]);
-        }
-      }
+      for (let i = 0; i < reference.length; ++i) difference += Math.abs(sample[i] - reference[i]);
       if (difference < bestDifference) {
         bestDifference = difference;
         best = frame;
@@ -189,6 +216,35 @@ class VelmoPage {
     return seen;
   }
 
+  // The distinct frames the canvas holds at each display frame for
+  // `durationMs`, for paces faster than screenshots can follow: read from
+  // the canvas's pixels at the sampling points, recognised here.
+  async watch(durationMs) {
+    const samples = await this.page.evaluate((duration, border, width, height, step) => new Promise((done) => {
+      const canvas = document.getElementById('picture');
+      const context = canvas.getContext('2d');
+      const seen = [];
+      const end = performance.now() + duration;
+      const look = () => {
+        const pixels = context.getImageData(border, border, width, height).data;
+        const rgb = [];
+        for (let y = 0; y < height; y += step) {
+          for (let x = 0; x < width; x += step) rgb.push(pixels[(y * width + x) * 4], pixels[(y * width + x) * 4 + 1], pixels[(y * width + x) * 4 + 2]);
+        }
+        seen.push(btoa(String.fromCharCode(...rgb)));
+        if (performance.now() < end) requestAnimationFrame(look);
+        else done(seen);
+      };
+      requestAnimationFrame(look);
+    }), durationMs, Border, VisibleWidth, VisibleHeight, SampleStep);
+    const frames = [];
+    for (const sample of samples) {
+      const frame = this.recogniseSample(Buffer.from(sample, 'base64'));
+      if (frame !== null && frame !== frames.at(-1)) frames.push(frame);
+    }
+    return frames;
+  }
+
   // --- Steering ---
 
   async type(text) {
@@ -223,14 +279,18 @@ class VelmoPage {
     return this.page.$eval('#ended', (element) => !element.hidden);
   }
 
-  // Starts, waits for playback (input while the frames load is overridden
-  // when it starts), sets the pointer's fast pace at the bottom-right and
-  // pauses with `pauseKey` from frame 1, so frame 0 shows and stays.
+  // Waits for playback (input while the frames load is overridden when it
+  // starts), sets the pointer's fast pace at the bottom-right and pauses
+  // with `pauseKey`, from frame 1 within its second-long pause: returns the
+  // frame it pauses on (0, unless the screenshots were too slow to catch
+  // frame 1 early).
   async startPaused(pauseKey = '/') {
     if (!(await this.waitForFrame(1))) throw new Error('frame 1 never showed');
     await this.move(ClientWidth - 3, ClientHeight - 1);
     await this.press(pauseKey);
-    if ((await this.settledFrame()) !== 0) throw new Error(`${pauseKey} did not pause on frame 0`);
+    const frame = await this.settledFrame();
+    if (frame === null) throw new Error(`${pauseKey} did not pause`);
+    return frame;
   }
 }
 
