@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-web
 site=$out/site
+rm -rf "$site"
 mkdir -p "$out/obj" "$site/frames" "$site/icons"
 
 # Only the WebAssembly system headers: with a sysroot alone clang would also
@@ -53,4 +54,10 @@ cp frames/frame_*.jpg "$site/frames/"
 cp icons/velmo-32.png icons/velmo-64.png icons/velmo-128.png "$site/icons/"
 node browser/tools/fill_page.mjs "$site/velmo.wasm" browser/page/index.html > "$site/index.html.tmp"
 mv "$site/index.html.tmp" "$site/index.html"
+
+# The offline copy: every file of the site, under a version of their contents.
+files=$(cd "$site" && find . -type f ! -name sw.js | sed 's|^\./||' | sort)
+version=$(cd "$site" && cat $files | sha256sum | cut -c1-16)
+list=$(printf '"./"'; for file in $files; do [ "$file" = index.html ] || printf ', "%s"' "$file"; done)
+sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[$list]|" browser/page/sw.js > "$site/sw.js"
 echo "Built $site/ ($(du -sb "$site" | cut -f1) bytes)"

@@ -6,6 +6,7 @@
 #include "playback/playback_loop.h"
 #include "frontend/window_caption.h"
 #include "frontend/picture_scale.h"
+#include "frontend/sunken_edge.h"
 #include "browser/page_viewer.h"
 
 #define VELMO_EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -49,7 +50,6 @@ VELMO_EXPORT(velmo_unwind_area) std::uint32_t velmo_unwind_area() {
 VELMO_EXPORT(velmo_client_width) std::int32_t velmo_client_width() { return velmo::ClientWidth; }
 VELMO_EXPORT(velmo_client_height) std::int32_t velmo_client_height() { return velmo::ClientHeight; }
 VELMO_EXPORT(velmo_surface_border) std::int32_t velmo_surface_border() { return velmo::SurfaceBorder; }
-VELMO_EXPORT(velmo_drawing_height) std::int32_t velmo_drawing_height() { return velmo::DrawingHeight; }
 VELMO_EXPORT(velmo_frame_count) std::int32_t velmo_frame_count() { return velmo::FrameCount; }
 
 // The caption (the help text) and the window's name, as UTF-8.
@@ -57,3 +57,8 @@ VELMO_EXPORT(velmo_caption) const char* velmo_caption() { return velmo::WindowCa
 VELMO_EXPORT(velmo_caption_length) std::int32_t velmo_caption_length() { return sizeof velmo::WindowCaption - 1; }
 VELMO_EXPORT(velmo_window_name) const char* velmo_window_name() { return velmo::WindowName; }
 VELMO_EXPORT(velmo_window_name_length) std::int32_t velmo_window_name_length() { return sizeof velmo::WindowName - 1; }
+
+// The sunken edge's lines, five numbers each: grey, x1, y1, x2, y2.
+static_assert(sizeof(velmo::EdgeLine) == 5 * sizeof(std::int32_t));
+VELMO_EXPORT(velmo_edge_lines) const velmo::EdgeLine* velmo_edge_lines() { return velmo::SunkenEdge.data(); }
+VELMO_EXPORT(velmo_edge_line_count) std::int32_t velmo_edge_line_count() { return velmo::SunkenEdge.size(); }

@@ -17,7 +17,7 @@ const moduleReady = WebAssembly.compileStreaming(fetch('velmo.wasm')).catch(asyn
 // The geometry the build wrote into the page, from the module's own.
 const FRAME_COUNT = Number(canvas.dataset.frameCount);
 const BORDER = Number(canvas.dataset.border);
-const DRAWING_HEIGHT = Number(canvas.dataset.drawingHeight);
+const EDGE_LINES = JSON.parse(canvas.dataset.edgeLines);  // [grey, x1, y1, x2, y2], in order
 
 // Each picture, decoded by the browser off the main thread. Frame 0 first,
 // alone (the page preloads it): it shows while the others come.
@@ -204,18 +204,8 @@ class Run {
 
 // --- The canvas ----------------------------------------------------------------
 
-// The sunken edge around the drawing area: darker above and left, lighter
-// below and right, outer line first (the lines below the canvas are cut).
-function paintEdge(width, border, drawingHeight) {
-  const right = width - 1;
-  const bottom = border + drawingHeight + border - 1;
-  const lines = [
-    [160, 0, 0, right - 1, 0], [160, 0, 0, 0, bottom - 1],
-    [105, 1, 1, right - 2, 1], [105, 1, 1, 1, bottom - 2],
-    [255, 0, bottom, right, bottom], [255, right, 0, right, bottom],
-    [227, 1, bottom - 1, right - 1, bottom - 1], [227, right - 1, 1, right - 1, bottom - 1],
-  ];
-  for (const [grey, x1, y1, x2, y2] of lines) {
+function paintEdge() {
+  for (const [grey, x1, y1, x2, y2] of EDGE_LINES) {
     context.fillStyle = `rgb(${grey},${grey},${grey})`;
     context.fillRect(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
   }
@@ -239,7 +229,7 @@ function fitBackingStore() {
   context.imageSmoothingEnabled = false;
   context.fillStyle = '#000';
   context.fillRect(0, 0, cssWidth, cssHeight);
-  paintEdge(cssWidth, BORDER, DRAWING_HEIGHT);
+  paintEdge();
   if (shownBitmap) paintPicture(shownBitmap);
 }
 
@@ -349,8 +339,16 @@ async function start() {
 
 again.addEventListener('click', () => start());
 
+// Once everything has loaded, keep a copy for when the network is gone.
+// (Browsers offer this only to pages from https:// or this machine.)
+async function keepOffline() {
+  await Promise.all(pictures);
+  await navigator.serviceWorker?.register('sw.js');
+}
+
 fitBackingStore();
 watchPixelRatio();
+keepOffline().catch(() => {});
 start().catch((error) => {
   status.textContent = `Velmo could not start: ${error.message}`;
   throw error;

@@ -1,5 +1,6 @@
 // Fills the page template with what the module knows: the caption (the
-// help text), the window's name and geometry, the number of frames. So the
+// help text), the window's name and geometry with its sunken edge, the
+// number of frames. So the
 // page shows them before the module has even loaded, and no figure is
 // written twice.
 //
@@ -28,8 +29,9 @@ const values = {
   CLIENT_WIDTH: facts.velmo_client_width(),
   CLIENT_HEIGHT: facts.velmo_client_height(),
   SURFACE_BORDER: facts.velmo_surface_border(),
-  DRAWING_HEIGHT: facts.velmo_drawing_height(),
   FRAME_COUNT: facts.velmo_frame_count(),
+  EDGE_LINES: JSON.stringify(Array.from({ length: facts.velmo_edge_line_count() }, (_, i) =>
+    Array.from(new Int32Array(facts.memory.buffer, facts.velmo_edge_lines() + 20 * i, 5)))),
 };
 const page = readFileSync(templatePath, 'utf8').replace(/@([A-Z_]+)@/g, (_, name) => {
   if (!(name in values)) throw new Error(`${templatePath}: nothing known as @${name}@`);

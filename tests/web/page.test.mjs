@@ -101,3 +101,14 @@ test('loads everything from its own folder, the module before the pictures', asy
   for (const path of asked) assert.ok(existsSync(join(SiteFolder, path)), `${path} is in the site`);
   assert.ok(asked.indexOf('/velmo.wasm') < asked.indexOf('/frames/frame_00.jpg'), asked.join(' '));
 });
+
+test('once it has loaded, it works without the network', async (t) => {
+  const velmo = await openVelmo();
+  t.after(() => velmo.close());
+  assert.ok(await velmo.waitForFrame(1));
+  await velmo.page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+  await velmo.server.close();
+  await velmo.page.reload({ waitUntil: 'domcontentloaded' });
+  assert.ok(await velmo.waitForFrame(1), 'plays again with the server gone');
+  assert.deepEqual(velmo.errors, []);
+});

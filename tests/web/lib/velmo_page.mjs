@@ -37,7 +37,10 @@ export function wrap(frame) {
 //
 // With `holdFrames`, the requests for frames 1 .. 23 wait until
 // releaseFrames(): what the page shows while they load can be watched.
-export async function openVelmo({ scale = 1, holdFrames = false } = {}) {
+//
+// With `firstFrameProbe`, the page is watched from its first display frame
+// for frame 0: see firstFrameAfterNavigation().
+export async function openVelmo({ scale = 1, holdFrames = false, firstFrameProbe = false } = {}) {
   const server = await startServer({ '/': SiteFolder, '/__harness/': HarnessFolder });
   const profile = mkdtempSync(join(tmpdir(), 'velmo-chromium-'));
   const browser = await puppeteer.launch({
@@ -57,6 +60,7 @@ export async function openVelmo({ scale = 1, holdFrames = false } = {}) {
     session.page = await browser.newPage();
     session.page.on('pageerror', (error) => session.errors.push(error.message));
     if (holdFrames) await session.holdFrames();
+    if (firstFrameProbe) await session.probeFirstFrame();
     session.navigationStart = performance.now();
     await session.page.goto(server.url, { waitUntil: 'domcontentloaded' });
     session.box = await session.page.$eval('#picture', (canvas) => {
@@ -102,6 +106,42 @@ class VelmoPage {
       released = true;
       for (const request of held.splice(0)) request.continue();
     };
+  }
+
+  // Looks at the canvas at every display frame from the start of the page
+  // until it holds frame 0, and notes when (the page's clock starts at
+  // navigation). Reads a few hundred of its pixels each time.
+  async probeFirstFrame() {
+    const points = [];
+    const expected = [];
+    for (let i = 0, y = 0; y < VisibleHeight; y += SampleStep * 8) {
+      for (let x = 0; x < VisibleWidth; x += SampleStep * 8) {
+        i = ((y / SampleStep) * Math.ceil(VisibleWidth / SampleStep) + x / SampleStep) * 3;
+        points.push([Border + x, Border + y]);
+        expected.push([...references[0].subarray(i, i + 3)]);
+      }
+    }
+    await this.page.evaluateOnNewDocument((points, expected) => {
+      const look = () => {
+        const canvas = document.getElementById('picture');
+        if (canvas) {
+          const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          const same = points.every(([x, y], i) => [0, 1, 2].every((c) =>
+            Math.abs(pixels[(y * canvas.width + x) * 4 + c] - expected[i][c]) <= 2));
+          if (same) {
+            window.velmoFirstFrame = performance.now();
+            return;
+          }
+        }
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    }, points, expected);
+  }
+
+  async firstFrameAfterNavigation() {
+    await this.page.waitForFunction(() => window.velmoFirstFrame !== undefined, { timeout: 10000 });
+    return this.page.evaluate(() => window.velmoFirstFrame);
   }
 
   async loadReferences() {
