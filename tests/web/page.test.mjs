@@ -93,7 +93,7 @@ test('on a screen of twice the density each picture pixel is a sharp 2 x 2 block
 test('loads everything from its own folder, the module before the pictures', async (t) => {
   const velmo = await openVelmo();
   t.after(() => velmo.close());
-  assert.ok(await velmo.waitForFrame(1));
+  await velmo.waitForPlayback();
   const asked = velmo.server.requests.filter((path) => !path.startsWith('/__harness/'));
   const needed = ['/', '/velmo.css', '/velmo.js', '/velmo.wasm',
     ...Array.from({ length: 24 }, (_, i) => `/frames/frame_${String(i).padStart(2, '0')}.jpg`)];
@@ -105,10 +105,10 @@ test('loads everything from its own folder, the module before the pictures', asy
 test('once it has loaded, it works without the network', async (t) => {
   const velmo = await openVelmo();
   t.after(() => velmo.close());
-  assert.ok(await velmo.waitForFrame(1));
+  await velmo.waitForPlayback();
   await velmo.page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
   await velmo.server.close();
   await velmo.page.reload({ waitUntil: 'domcontentloaded' });
-  assert.ok(await velmo.waitForFrame(1), 'plays again with the server gone');
+  await velmo.waitForPlayback();  // plays again with the server gone
   assert.deepEqual(velmo.errors, []);
 });

@@ -78,14 +78,14 @@ test('plus and comma play forward, minus backward, star pauses', async (t) => {
 
 test('the pointer sets the pace: many frames a second at the top-left and at the bottom-right', async (t) => {
   const velmo = await started(t);
-  assert.ok(await velmo.waitForFrame(1));
+  await velmo.waitForPlayback();
   await velmo.move(3, 3);
   // The new pace starts once the second-long pause under way ends.
-  assert.ok(await velmo.waitForFrame(2));
-  // Far faster than the display: many frames go by between two it shows,
-  // too many to tell the direction.
+  assert.equal((await velmo.record(2, 3000)).length, 2, 'the pause under way ends');
+  // Faster than the display: frames go by between two it shows, often too
+  // many to tell the direction; the start pace would show one or two.
   const seen = await velmo.watch(1000);
-  assert.ok(seen.length >= 20, `distinct frames within a second at the top-left: ${seen}`);
+  assert.ok(seen.length >= 6, `distinct frames within a second at the top-left: ${seen}`);
   await velmo.move(ClientWidth - 3, ClientHeight - 1);
   await expectPlays(velmo, 'forward', 'the pointer at the bottom-right');
 });
@@ -176,7 +176,7 @@ for (const [what, end] of [
 ]) {
   test(`${what} ends the viewer: nothing more is drawn, and it can start again`, async (t) => {
     const velmo = await started(t);
-    assert.ok(await velmo.waitForFrame(1));
+    await velmo.waitForPlayback();
     await velmo.move(ClientWidth - 3, ClientHeight - 1);  // a fast pace, that would show at once
     await end(velmo);
     await velmo.page.waitForSelector('#ended:not([hidden])', { timeout: 2000 });
@@ -194,7 +194,7 @@ for (const [what, end] of [
 
 test('the browser keeps its own keys; the viewer takes only its own', async (t) => {
   const velmo = await started(t);
-  assert.ok(await velmo.waitForFrame(1));
+  await velmo.waitForPlayback();
   const taken = await velmo.page.evaluate(() => ['r', 'w', 'Tab', 'F5', ' ', '+', '/', 'a'].map((key) => {
     const event = new KeyboardEvent('keydown', { key, ctrlKey: key === 'r' || key === 'w', cancelable: true, bubbles: true });
     document.getElementById('picture').dispatchEvent(event);

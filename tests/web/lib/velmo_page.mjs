@@ -267,11 +267,19 @@ class VelmoPage {
       const end = performance.now() + duration;
       const look = () => {
         const pixels = context.getImageData(border, border, width, height).data;
-        const rgb = [];
+        const rgb = new Uint8Array(Math.ceil(width / step) * Math.ceil(height / step) * 3);
+        let i = 0;
         for (let y = 0; y < height; y += step) {
-          for (let x = 0; x < width; x += step) rgb.push(pixels[(y * width + x) * 4], pixels[(y * width + x) * 4 + 1], pixels[(y * width + x) * 4 + 2]);
+          for (let x = 0; x < width; x += step) {
+            const at = (y * width + x) * 4;
+            rgb[i++] = pixels[at];
+            rgb[i++] = pixels[at + 1];
+            rgb[i++] = pixels[at + 2];
+          }
         }
-        seen.push(btoa(String.fromCharCode(...rgb)));
+        let text = '';
+        for (let j = 0; j < rgb.length; j += 8192) text += String.fromCharCode.apply(null, rgb.subarray(j, j + 8192));
+        seen.push(btoa(text));
         if (performance.now() < end) requestAnimationFrame(look);
         else done(seen);
       };
@@ -319,16 +327,27 @@ class VelmoPage {
     return this.page.$eval('#ended', (element) => !element.hidden);
   }
 
-  // Waits for playback (input while the frames load is overridden when it
-  // starts), sets the pointer's fast pace at the bottom-right and pauses
-  // with `pauseKey`, from frame 1 within its second-long pause: returns the
-  // frame it pauses on (0, unless the screenshots were too slow to catch
-  // frame 1 early).
+  // Waits until playback has begun (input while the frames load is
+  // overridden when it starts): a frame other than 0 shows.
+  async waitForPlayback(timeoutMs = 10000) {
+    const end = performance.now() + timeoutMs;
+    while (performance.now() < end) {
+      const frame = await this.currentFrame();
+      if (frame !== null && frame !== 0) return true;
+    }
+    throw new Error('playback never began');
+  }
+
+  // Once playing, sets the pointer's fast pace at the bottom-right and
+  // pauses with `pauseKey`: returns the frame it pauses on (0 when the key
+  // comes within frame 1's second-long pause, as it does unless the
+  // machine is slow).
   async startPaused(pauseKey = '/') {
-    if (!(await this.waitForFrame(1))) throw new Error('frame 1 never showed');
+    await this.waitForPlayback();
     await this.move(ClientWidth - 3, ClientHeight - 1);
     await this.press(pauseKey);
-    const frame = await this.settledFrame();
+    // Longer than the start pace's pause, which may still be under way.
+    const frame = await this.settledFrame(1500);
     if (frame === null) throw new Error(`${pauseKey} did not pause`);
     return frame;
   }
