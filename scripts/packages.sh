@@ -50,3 +50,14 @@ VELMO_WEB_TEST_PACKAGES=(chromium)
 velmo_ensure_npm() {
   command -v npm >/dev/null || velmo_ensure_packages npm
 }
+
+# The web tests' npm packages (puppeteer-core, pinned by the lock file; it
+# downloads no browser), installed again only when the lock file changed.
+velmo_ensure_web_test_modules() {
+  velmo_ensure_npm
+  local folder
+  folder="$(dirname "${BASH_SOURCE[0]}")/../tests/web"
+  if [ ! "$folder/node_modules/.package-lock.json" -nt "$folder/package-lock.json" ]; then
+    (cd "$folder" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}

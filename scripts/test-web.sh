@@ -8,13 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 velmo_ensure_packages "${VELMO_WEB_PACKAGES[@]}" "${VELMO_WEB_TEST_PACKAGES[@]}"
-velmo_ensure_npm
+velmo_ensure_web_test_modules
 browser/build.sh
-
-# npm records what it installed; reinstall only when the lock file changed.
-if [ ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]; then
-  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
-fi
 
 # One file at a time: the tests watch the screen's pace, two browsers at
 # once on two cores would blur it.
