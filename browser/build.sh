@@ -52,6 +52,7 @@ fi
 cp browser/page/velmo.js browser/page/velmo.css "$site/"
 cp frames/frame_*.jpg "$site/frames/"
 cp icons/velmo-32.png icons/velmo-64.png icons/velmo-128.png "$site/icons/"
+node browser/tools/png_to_ico.mjs icons/velmo-32.png "$site/favicon.ico"
 node browser/tools/fill_page.mjs "$site/velmo.wasm" browser/page/index.html > "$site/index.html.tmp"
 mv "$site/index.html.tmp" "$site/index.html"
 

@@ -49,28 +49,33 @@ function pauseMicroseconds(x, y) {
   return Math.floor(Math.fround(ux * 30 * uy)) + 1;
 }
 
+// Rows of the picture that between them tell every frame from every other
+// (checked on the 24 frames); reading just these at each display frame
+// costs the page little, so the watching hardly slows what it watches.
+const WatchRows = [16, 64, 200, 392, 512, 640];
+
 // Frames shown, one entry per display frame that showed a new one: the
 // frame and when (page clock, ms).
 async function watchTimed(velmo, durationMs) {
-  const samples = await velmo.page.evaluate((duration) => new Promise((done) => {
+  const samples = await velmo.page.evaluate((duration, rows) => new Promise((done) => {
     const context = document.getElementById('picture').getContext('2d');
     const seen = [];
     const end = performance.now() + duration;
     const look = (time) => {
-      const pixels = context.getImageData(2, 2, 1014, 734).data;
       const rgb = [];
-      for (let y = 0; y < 734; y += 8) {
-        for (let x = 0; x < 1014; x += 8) rgb.push(pixels[(y * 1014 + x) * 4], pixels[(y * 1014 + x) * 4 + 1], pixels[(y * 1014 + x) * 4 + 2]);
+      for (const y of rows) {
+        const pixels = context.getImageData(2, 2 + y, 1014, 1).data;
+        for (let x = 0; x < 1014; x += 8) rgb.push(pixels[x * 4], pixels[x * 4 + 1], pixels[x * 4 + 2]);
       }
-      seen.push([time, btoa(String.fromCharCode(...rgb))]);
+      seen.push([time, rgb]);
       if (performance.now() < end) requestAnimationFrame(look);
       else done(seen);
     };
     requestAnimationFrame(look);
-  }), durationMs);
+  }), durationMs, WatchRows);
   const shown = [];
   for (const [time, sample] of samples) {
-    const frame = velmo.recogniseSample(Buffer.from(sample, 'base64'));
+    const frame = velmo.recogniseSample(sample, WatchRows);
     if (frame !== null && frame !== shown.at(-1)?.frame) shown.push({ frame, time });
   }
   return shown;
@@ -94,9 +99,13 @@ const wasmBytes = statSync(join(SiteFolder, 'velmo.wasm')).size;
 {
   const velmo = await openVelmo({ firstFrameProbe: true });
   const firstFrameMs = await velmo.firstFrameAfterNavigation();
-  const asked = velmo.server.requests.filter((path) => !path.startsWith('/__harness/'));
-  await sleep(300);
-  const pageBytes = asked.reduce((sum, path) => sum + statSync(join(SiteFolder, path === '/' ? 'index.html' : path)).size, 0);
+  // Everything a first visit brings in, the offline copy included.
+  await velmo.page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+  await sleep(500);
+  const asked = velmo.pageRequests();
+  console.log(`(requests: ${asked.join(' ')})`);
+  const pageBytes = asked.reduce((sum, path) =>
+    sum + (statSync(join(SiteFolder, path === '/' ? 'index.html' : path), { throwIfNoEntry: false })?.size ?? 0), 0);
   say(`velmo.wasm: ${wasmBytes} bytes`);
   say(`First visit downloads: ${asked.length} files, ${pageBytes} bytes (${(pageBytes / 1024).toFixed(0)} KiB)`);
   say(`First frame after navigation (headless Chromium): ${firstFrameMs.toFixed(1)} ms`);

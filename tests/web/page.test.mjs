@@ -94,7 +94,7 @@ test('loads everything from its own folder, the module before the pictures', asy
   const velmo = await openVelmo();
   t.after(() => velmo.close());
   await velmo.waitForPlayback();
-  const asked = velmo.server.requests.filter((path) => !path.startsWith('/__harness/'));
+  const asked = velmo.pageRequests();
   const needed = ['/', '/velmo.css', '/velmo.js', '/velmo.wasm',
     ...Array.from({ length: 24 }, (_, i) => `/frames/frame_${String(i).padStart(2, '0')}.jpg`)];
   for (const path of needed) assert.equal(asked.filter((p) => p === path).length, 1, `${path} asked for once`);

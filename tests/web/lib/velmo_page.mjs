@@ -61,7 +61,7 @@ export async function openVelmo({ scale = 1, holdFrames = false, firstFrameProbe
     session.page.on('pageerror', (error) => session.errors.push(error.message));
     if (holdFrames) await session.holdFrames();
     if (firstFrameProbe) await session.probeFirstFrame();
-    session.navigationStart = performance.now();
+    session.firstRequest = server.requests.length;
     await session.page.goto(server.url, { waitUntil: 'domcontentloaded' });
     session.box = await session.page.$eval('#picture', (canvas) => {
       const box = canvas.getBoundingClientRect();
@@ -85,6 +85,11 @@ class VelmoPage {
     this.profile = profile;
     this.scale = scale;
     this.errors = [];
+  }
+
+  // The paths the page asked the server for, in order (not the tests' own).
+  pageRequests() {
+    return this.server.requests.slice(this.firstRequest).filter((path) => !path.startsWith('/__harness/'));
   }
 
   async close() {
@@ -197,20 +202,27 @@ class VelmoPage {
     return this.recogniseSample(sample);
   }
 
-  // The frame whose sampled pixels are closest to `sample`, if close.
-  recogniseSample(sample) {
+  // The frame whose sampled pixels are closest to `sample`, if close; with
+  // `rows`, the sample holds only those of the sampled rows (y multiples of
+  // the sampling step).
+  recogniseSample(sample, rows = null) {
+    const perRow = Math.ceil(VisibleWidth / SampleStep) * 3;
+    const compared = rows ? rows.map((y) => (y / SampleStep) * perRow) : [0];
+    const span = rows ? perRow : references[0].length;
     let best = null;
     let bestDifference = Infinity;
     references.forEach((reference, frame) => {
       let difference = 0;
-      for (let i = 0; i < reference.length; ++i) difference += Math.abs(sample[i] - reference[i]);
+      compared.forEach((start, k) => {
+        for (let i = 0; i < span; ++i) difference += Math.abs(sample[k * span + i] - reference[start + i]);
+      });
       if (difference < bestDifference) {
         bestDifference = difference;
         best = frame;
       }
     });
     // Off by a level or so on average at most: a decoder's rounding, not another picture.
-    return bestDifference / references[0].length < 1 ? best : null;
+    return bestDifference / (span * compared.length) < 1 ? best : null;
   }
 
   async currentFrame() {
