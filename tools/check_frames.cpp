@@ -1,6 +1,6 @@
 // Build-time check of the frame pictures: each must be a baseline JPEG of
-// 1024 x 768 pixels with three colour components. Prints one line naming the
-// first file that is not, and fails.
+// FrameWidth x FrameHeight pixels (1024 x 768) with three colour components.
+// Prints one line naming the first file that is not, and fails.
 
 #include <cstdio>
 #include <fstream>
@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "frontend/picture_scale.h"
+
 namespace {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+using velmo::FrameHeight;
+using velmo::FrameWidth;
 
 struct FrameHeader {
   int marker = 0;  // the start-of-frame marker: 0xC0 is baseline
@@ -54,9 +56,9 @@ std::string Problem(const std::string& path) {
   const auto header = ReadFrameHeader(bytes);
   if (!header) return "is not a JPEG picture";
   if (header->marker != 0xC0) return "is not a baseline JPEG (progressive or other coding)";
-  if (header->width != kWidth || header->height != kHeight) {
+  if (header->width != FrameWidth || header->height != FrameHeight) {
     return "is " + std::to_string(header->width) + " x " + std::to_string(header->height) +
-           " pixels, not 1024 x 768";
+           " pixels, not " + std::to_string(FrameWidth) + " x " + std::to_string(FrameHeight);
   }
   if (header->components != 3) return "does not have three colour components";
   return {};

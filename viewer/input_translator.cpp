@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include "playback/keyboard_commands.h"
-#include "viewer/picture_scale.h"
-#include "viewer/utf8.h"
+#include "frontend/picture_scale.h"
+#include "frontend/utf8.h"
 
 namespace velmo {
 namespace {

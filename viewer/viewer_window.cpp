@@ -13,9 +13,10 @@
 #include <thread>
 #include <utility>
 
+#include "frontend/picture_scale.h"
+#include "frontend/window_caption.h"
 #include "viewer/embedded_frames.h"
 #include "viewer/embedded_icons.h"
-#include "viewer/picture_scale.h"
 #include "viewer/x11_display.h"
 
 namespace velmo {

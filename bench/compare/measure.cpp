@@ -9,7 +9,7 @@
 #include "child_process.h"
 #include "playback/playback_loop.h"
 #include "playback/pointer_control.h"
-#include "viewer/picture_scale.h"
+#include "frontend/picture_scale.h"
 #include "viewer_process.h"
 
 namespace velmo::bench {

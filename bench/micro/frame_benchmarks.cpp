@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/picture_scale.h"
 #include "viewer/embedded_frames.h"
 #include "viewer/frame_store.h"
-#include "viewer/picture_scale.h"
 #include "viewer/viewer_window.h"
 #ifdef VELMO_HAVE_XVFB
 #include "xvfb_server.h"

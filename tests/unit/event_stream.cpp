@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "viewer/picture_scale.h"
-#include "viewer/utf8.h"
+#include "frontend/picture_scale.h"
+#include "frontend/utf8.h"
 
 namespace velmo::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/utf8.h"
+#include "frontend/utf8.h"
 
 #include <gtest/gtest.h>
 

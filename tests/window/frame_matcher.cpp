@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "frontend/picture_scale.h"
 #include "viewer/embedded_frames.h"
 #include "viewer/jpeg_decoder.h"
-#include "viewer/picture_scale.h"
 
 namespace velmo::testing {
 namespace {

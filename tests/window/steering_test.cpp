@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/picture_scale.h"
 #include "playback/playback_state.h"
-#include "viewer/picture_scale.h"
 #include "viewer_window_test.h"
 
 namespace velmo::testing {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <sstream>
 
+#include "frontend/picture_scale.h"
 #include "viewer/embedded_frames.h"
 #include "viewer/jpeg_decoder.h"
-#include "viewer/picture_scale.h"
 #include "viewer_window_test.h"
 
 namespace velmo::testing {
