@@ -109,6 +109,7 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q velmo >"$work/pur
 in_root env DEBIAN_FRONTEND=noninteractive apt-get autoremove --purge -y -q >>"$work/purge.log" 2>&1
 snapshot >"$work/after.txt"
 while IFS= read -r path; do
+  [ "$path" = /. ] && continue
   if [ -e "$root$path" ] && ! grep -qxF ".$path" "$work/before.txt"; then
     echo "check-fresh-install: $path is still there after the purge" >&2; exit 1
   fi

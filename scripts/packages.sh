@@ -33,7 +33,7 @@ VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev li
 # What the tests need on top: GoogleTest, Google Benchmark, a private X
 # server with its keyboard data, and the X libraries the tests drive it with.
 VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xkb-data x11-xkb-utils
-  libx11-dev libxtst-dev)
+  libx11-dev libxext-dev libxtst-dev)
 
 # The fuzzer needs clang and its runtimes (libFuzzer, the sanitizers).
 VELMO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

@@ -11,7 +11,7 @@
 
 #include "measure.h"
 #include "report.h"
-#include "xvfb_server.h"
+#include "testkit/xvfb_server.h"
 
 int main(int argc, char** argv) {
   int runs = 5;
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    velmo::testing::XvfbServer server;
+    velmo::testkit::XvfbServer server;
     const std::string log = out_path.empty() ? "/dev/null" : out_path + ".viewers.log";
     velmo::bench::Bench bench(server.Display(), log, verbose, first_only);
     velmo::bench::Results results;

@@ -6,17 +6,28 @@
 #include <filesystem>
 #include <optional>
 
-#include "child_process.h"
+#include "frontend/picture_scale.h"
 #include "playback/playback_loop.h"
 #include "playback/pointer_control.h"
-#include "frontend/picture_scale.h"
-#include "viewer_process.h"
+#include "testkit/child_process.h"
+#include "testkit/proc_stats.h"
 
 namespace velmo::bench {
 namespace {
 
-constexpr int kFrameWidth = 1024;
-constexpr int kFrameHeight = 768;
+using testkit::ChildProcess;
+using testkit::CpuOf;
+using testkit::CpuTime;
+using testkit::NowMs;
+
+// Each viewer decodes and converts colours its own way, so a sample may be
+// off by a little, and a few may be covered by the pointer, but a
+// half-painted picture fails: a sample every 7 pixels each way.
+constexpr testkit::MatchRule kAnyViewer{.step = 7, .first = 3, .noise = 90, .allowed_off = 0.01};
+
+// Peak resident memory and resident memory now, in bytes.
+double PeakMemory(pid_t pid) { return static_cast<double>(testkit::PeakResidentKiB(pid).value_or(0)) * 1024.0; }
+double ResidentMemory(pid_t pid) { return static_cast<double>(testkit::ResidentKiB(pid).value_or(0)) * 1024.0; }
 
 double Median(std::vector<double> values) {
   if (values.empty()) return NAN;
@@ -46,10 +57,10 @@ std::vector<PacePoint> VelmoPaces() {
 }
 
 struct Bench::Window {
-  ViewerProcess* process = nullptr;
+  ChildProcess* process = nullptr;
   unsigned long id = 0;
   Rect picture;
-  const PictureMatcher* matcher = nullptr;
+  const testkit::FrameMatcher* matcher = nullptr;
   bool is_velmo = false;
 };
 
@@ -83,9 +94,9 @@ Bench::Bench(const std::string& display, const std::string& log_path, bool verbo
       first_only_(first_only),
       watch_(display),
       input_(display),
-      server_pid_(watch_.ServerPid()),
-      velmo_matcher_(VisibleWidth, VisibleHeight),
-      peer_matcher_(kFrameWidth, kFrameHeight) {}
+      server_pid_(watch_.Connection().ServerPid()),
+      velmo_matcher_(VisibleWidth, VisibleHeight, kAnyViewer),
+      peer_matcher_(FrameWidth, FrameHeight, kAnyViewer) {}
 
 void Bench::Note(const std::string& text) {
   if (verbose_) std::fprintf(stderr, "  %s\n", text.c_str());
@@ -93,7 +104,7 @@ void Bench::Note(const std::string& text) {
 
 void Bench::MovePointer(const Window& window, int x, int y) {
   input_.MovePointer(window.id, x, y);
-  const auto inside = watch_.Inside(window.id);
+  const auto inside = watch_.Connection().Inside(window.id);
   pointer_x_ = (inside ? inside->x : 0) + x;
   pointer_y_ = (inside ? inside->y : 0) + y;
 }
@@ -108,9 +119,9 @@ bool Bench::IsPointerSprite(const Rect& area) const {
 }
 
 std::optional<int> Bench::FrameNow(Window& window, std::vector<Paint>& before, unsigned long* serial) {
-  std::vector<std::uint32_t> pixels;
-  if (!watch_.Grab(window.picture, pixels, before, serial)) return std::nullopt;
-  return window.matcher->Match(pixels);
+  Picture picture;
+  if (!watch_.Grab(window.picture, picture, before, serial)) return std::nullopt;
+  return window.matcher->Match(picture);
 }
 
 void Bench::WaitForQuietServer() {
@@ -129,9 +140,10 @@ Figures Bench::Measure(const ViewerSpec& viewer) {
   WaitForQuietServer();
   // Park the pointer where no window will open: a window that opens under it
   // is told where it is, and velmo would take its pace from that.
-  input_.MovePointer(watch_.Root(), 1279, 1023);
-  pointer_x_ = 1279;
-  pointer_y_ = 1023;
+  const Rect screen = watch_.Connection().Screen();
+  pointer_x_ = screen.width - 1;
+  pointer_y_ = screen.height - 1;
+  input_.MovePointerOnScreen(pointer_x_, pointer_y_);
   std::vector<Paint> paints;
   watch_.WaitPaints(paints, 30);
   paints.clear();
@@ -139,13 +151,13 @@ Figures Bench::Measure(const ViewerSpec& viewer) {
   const double server_rss_before = ResidentMemory(server_pid_);
   const auto home = std::filesystem::temp_directory_path() / "velmo-bench-home";
   std::filesystem::create_directories(home);
-  const auto env = velmo::testing::EnvironmentWith(
+  const auto env = testkit::EnvironmentWith(
       {"DISPLAY=" + display_, "HOME=" + home.string(), "XDG_CONFIG_HOME=" + home.string(),
        "XDG_CACHE_HOME=" + home.string()},
       {"WAYLAND_DISPLAY"});
 
   const CpuTime server_at_start = CpuOf(server_pid_);
-  ViewerProcess process(viewer.argv, env, log_path_);
+  ChildProcess process(viewer.argv, {env, {}, log_path_, log_path_, true});
   Window window{&process, 0, {}, viewer.is_velmo ? &velmo_matcher_ : &peer_matcher_, viewer.is_velmo};
   Figures figures;
 
@@ -158,7 +170,7 @@ Figures Bench::Measure(const ViewerSpec& viewer) {
     watch_.WaitPaints(paints, 20);
     if (window.id == 0) {
       for (unsigned long id : watch_.TopLevelWindows()) {
-        const auto inside = watch_.Inside(id);
+        const auto inside = watch_.Connection().Inside(id);
         if (std::find(windows_before.begin(), windows_before.end(), id) == windows_before.end() &&
             inside && inside->width >= 300 && inside->height >= 300) {
           window.id = id;
@@ -172,9 +184,9 @@ Figures Bench::Measure(const ViewerSpec& viewer) {
     if (paints.size() == read_after && NowMs() - last_read < 50) continue;
     read_after = paints.size();
     last_read = NowMs();
-    std::vector<std::uint32_t> pixels;
-    if (!watch_.Grab(window.picture, pixels, paints)) continue;
-    if (window.matcher->Mismatch(pixels, 0) <= 0.01) {
+    Picture picture;
+    if (!watch_.Grab(window.picture, picture, paints)) continue;
+    if (window.matcher->Mismatch(picture, 0) <= kAnyViewer.allowed_off) {
       const double painted = paints.empty() ? NowMs() : paints.back().at_ms;
       figures["first_ms"] = painted - process.StartedMs();
       // What it took of the cores to get there, its own and the X server's.
@@ -214,7 +226,7 @@ Figures Bench::MeasurePeer(const ViewerSpec& viewer, Window& window) {
   figures["server_rss_mb"] = ResidentMemory(server_pid_) / 1e6;
 
   // CPU per frame: pictures painted are bursts of drawing in the window.
-  const Rect inside = *watch_.Inside(window.id);
+  const Rect inside = *watch_.Connection().Inside(window.id);
   const CpuTime v0 = CpuOf(window.process->Pid()), s0 = CpuOf(server_pid_);
   const double t0 = NowMs();
   paints.clear();
@@ -397,8 +409,8 @@ Figures Bench::MeasureVelmo(Window& window) {
 void Bench::Quit(const ViewerSpec& viewer, Window& window, Figures& figures) {
   const double pressed = NowMs();
   input_.PressKey(viewer.quit_key);
-  if (const auto gone = window.process->WaitGone(5000)) {
-    figures["quit_ms"] = *gone - pressed;
+  if (window.process->WaitExit(std::chrono::milliseconds(5000))) {
+    figures["quit_ms"] = *window.process->EndedMs() - pressed;
   } else {
     Note(viewer.name + " did not quit on its key");
   }

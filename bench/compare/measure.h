@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "picture_matcher.h"
 #include "screen_watch.h"
+#include "testkit/frame_matcher.h"
+#include "testkit/x_client.h"
 #include "viewers.h"
-#include "x_client.h"
 
 namespace velmo::bench {
 
@@ -53,12 +53,12 @@ class Bench {
   bool verbose_;
   bool first_only_;
   ScreenWatch watch_;
-  velmo::testing::XClient input_;
+  testkit::XClient input_;
   pid_t server_pid_;
   int pointer_x_ = 0;  // where the pointer is on the screen
   int pointer_y_ = 0;
-  PictureMatcher velmo_matcher_;
-  PictureMatcher peer_matcher_;
+  testkit::FrameMatcher velmo_matcher_;
+  testkit::FrameMatcher peer_matcher_;
 };
 
 }  // namespace velmo::bench

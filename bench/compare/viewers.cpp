@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "frontend/picture_scale.h"
+
 namespace velmo::bench {
 namespace {
 
@@ -30,15 +32,17 @@ std::vector<ViewerSpec> Viewers(const std::string& velmo_binary, const std::stri
     argv.insert(argv.end(), files.begin(), files.end());
     return argv;
   };
+  // A window of the frames' size at the screen's corner.
+  const std::string geometry = std::to_string(FrameWidth) + "x" + std::to_string(FrameHeight) + "+0+0";
   std::vector<ViewerSpec> all;
   all.push_back({"velmo", "", {velmo_binary}, "slash", "Escape", 2, 2, 0, true});
   // Each peer gets a window of the picture's size at the screen's corner, the
   // picture unscaled at the window's corner, and a 100 ms slideshow.
   all.push_back({"feh", "feh",
-                 with_files({"feh", "--geometry", "1024x768+0+0", "--slideshow-delay", "0.1"}),
+                 with_files({"feh", "--geometry", geometry, "--slideshow-delay", "0.1"}),
                  "h", "q", 0, 0, 10, false});
   all.push_back({"nsxiv", "nsxiv",
-                 with_files({"nsxiv", "-b", "-g", "1024x768+0+0", "-z", "100", "-S", "0.1"}),
+                 with_files({"nsxiv", "-b", "-g", geometry, "-z", "100", "-S", "0.1"}),
                  "s", "q", 0, 0, 10, false});
   all.push_back({"mpv", "mpv",
                  {"mpv", "--no-config", "--vo=x11", "--hwdec=no", "--no-audio", "--geometry=+0+0",

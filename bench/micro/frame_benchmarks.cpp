@@ -11,12 +11,10 @@
 #include <vector>
 
 #include "frontend/picture_scale.h"
+#include "testkit/xvfb_server.h"
 #include "viewer/embedded_frames.h"
 #include "viewer/frame_store.h"
 #include "viewer/viewer_window.h"
-#ifdef VELMO_HAVE_XVFB
-#include "xvfb_server.h"
-#endif
 
 namespace velmo {
 namespace {
@@ -26,9 +24,9 @@ std::span<const std::uint8_t> Frame(int k) { return EmbeddedFrames()[static_cast
 // The old way, for comparison: the whole frame in 32-bit pixels.
 void BM_DecodeOneFrameToPixels(benchmark::State& state) {
   JpegDecoder decoder;
-  std::vector<std::uint8_t> pixels(1024 * 768 * 4);
+  std::vector<std::uint8_t> pixels(FrameWidth * FrameHeight * 4);
   for (auto _ : state) {
-    decoder.DecodeBgrx(Frame(0), pixels, 1024 * 4);
+    decoder.DecodeBgrx(Frame(0), pixels, FrameWidth * 4);
     benchmark::DoNotOptimize(pixels.data());
   }
 }
@@ -77,23 +75,16 @@ BENCHMARK(BM_ConvertOneFrame)->Unit(benchmark::kMillisecond);
 // Showing a frame in the real window, until the X server has it on screen.
 // Wall time includes the server's copy; CPU time is this process only.
 void BM_ShowOneFrame(benchmark::State& state) {
-#ifdef VELMO_HAVE_XVFB
-  static std::unique_ptr<velmo::testing::XvfbServer> server;
+  static std::unique_ptr<testkit::XvfbServer> server;
   if (std::getenv("DISPLAY") == nullptr) {
     try {
-      server = std::make_unique<velmo::testing::XvfbServer>();
+      server = std::make_unique<testkit::XvfbServer>();
       setenv("DISPLAY", server->Display().c_str(), 1);
     } catch (const std::exception& error) {
       state.SkipWithError((std::string("no display, and no Xvfb: ") + error.what()).c_str());
       return;
     }
   }
-#else
-  if (std::getenv("DISPLAY") == nullptr) {
-    state.SkipWithError("no display to show frames on (DISPLAY is not set)");
-    return;
-  }
-#endif
   std::optional<ViewerWindow> window;
   try {
     window.emplace();

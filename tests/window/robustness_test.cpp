@@ -12,7 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "viewer_window_test.h"
+#include "testkit/proc_stats.h"
+#include "velmo_session.h"
 
 namespace velmo::testing {
 namespace {
@@ -41,7 +42,7 @@ constexpr int kBurstMoves = 2000;
 
 // Sends `moves` pointer moves as fast as XTest takes them, anywhere on and
 // around the window, with a key after every tenth.
-void Burst(XClient& x, const WindowGeometry& g, std::mt19937& random, int moves) {
+void Burst(XClient& x, const Rect& g, std::mt19937& random, int moves) {
   std::uniform_int_distribution<int> across(-400, g.width + 400), down(-400, g.height + 400);
   for (int i = 1; i <= moves; ++i) {
     x.QueuePointerMove(g, across(random), down(random));
@@ -56,7 +57,7 @@ void Burst(XClient& x, const WindowGeometry& g, std::mt19937& random, int moves)
 // whole frame: it has then handled the burst, so a slow share of the
 // processor lets input queue up for one burst at most, never for the storm.
 void Storm(XClient& x, VelmoSession& velmo, std::mt19937& random) {
-  const WindowGeometry g = x.Geometry(velmo.Window());
+  const Rect g = x.Geometry(velmo.Window());
   for (int burst = 0; burst < kBursts; ++burst) {
     if (burst == 3) x.Button(3, true);
     if (burst == 5) x.Click(1);
@@ -82,15 +83,18 @@ TEST_F(RobustnessTest, StormOfInputKeepsFramesValidMemoryFlatAndEscapeQuick) {
 
   // A first storm fills the queues of SDL and Xlib and the heap to the
   // height a storm needs; a leak keeps growing with the second.
+  // Memory is read from /proc, which only a native program's process shows.
+  const bool native = TestSetup().program.native;
   Storm(*x_, velmo, random);
-  const auto before = velmo.Process().ResidentKiB();
-  ASSERT_TRUE(before);
+  const auto before = testkit::ResidentKiB(velmo.Process().Pid());
   Storm(*x_, velmo, random);
-  const auto after = velmo.Process().ResidentKiB();
-  ASSERT_TRUE(after);
-  std::printf("storm: %d pointer moves, %d key presses; VmRSS %ld KiB before, %ld KiB after\n",
-              kBursts * kBurstMoves, kBursts * (kBurstMoves / 10 + 1), *before, *after);
-  EXPECT_LE(*after - *before, 1024) << "resident memory grew by more than 1 MiB";
+  const auto after = testkit::ResidentKiB(velmo.Process().Pid());
+  if (native) {
+    ASSERT_TRUE(before && after);
+    std::printf("storm: %d pointer moves, %d key presses; VmRSS %ld KiB before, %ld KiB after\n",
+                kBursts * kBurstMoves, kBursts * (kBurstMoves / 10 + 1), *before, *after);
+    EXPECT_LE(*after - *before, 1024) << "resident memory grew by more than 1 MiB";
+  }
 
   // Escape right behind a burst still pending must end it at once.
   Burst(*x_, x_->Geometry(velmo.Window()), random, kBurstMoves);
@@ -125,9 +129,9 @@ TEST_F(RobustnessTest, CoveredOrHiddenWindowIsRepaintedWhenShownAgain) {
 }
 
 TEST(LostDisplay, EndsTheProgramWithOneLineAndAFailureStatus) {
-  XvfbServer server;
+  XvfbServer server(TestSetup().server);
   XClient x(server.Display());
-  FrameMatcher matcher;
+  const FrameMatcher matcher = WindowFrameMatcher();
   const auto log = std::filesystem::temp_directory_path() / ("velmo-lost-" + std::to_string(getpid()));
   {
     VelmoSession velmo(server.Display(), x, matcher, {"", "", log.string(), 1});

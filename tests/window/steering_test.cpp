@@ -14,7 +14,7 @@
 
 #include "frontend/picture_scale.h"
 #include "playback/playback_state.h"
-#include "viewer_window_test.h"
+#include "velmo_session.h"
 
 namespace velmo::testing {
 namespace {

@@ -1,12 +1,14 @@
 #include "velmo_session.h"
 
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "frontend/picture_scale.h"
+#include "frontend/window_caption.h"
 
 namespace velmo::testing {
 
@@ -17,32 +19,49 @@ constexpr auto kSlice = std::chrono::milliseconds(1);
 
 }  // namespace
 
-std::string VelmoBinary() { return VELMO_BINARY; }
+const testkit::Setup& TestSetup() {
+  static const testkit::Setup setup = testkit::Setup::FromEnvironment(VELMO_BINARY);
+  return setup;
+}
+
+FrameMatcher WindowFrameMatcher() {
+  // Neighbouring frames differ in at least a few thousandths of the picture
+  // (one small part taken off); the frame on screen in full differs in none.
+  // Small colour noise (another colour conversion) does not count.
+  return FrameMatcher(VisibleWidth, VisibleHeight, {.step = 2, .first = 0, .noise = 24, .allowed_off = 0.001});
+}
+
+std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& set,
+                                            const std::vector<std::string>& unset) {
+  std::vector<std::string> all = TestSetup().program.env;
+  all.insert(all.end(), set.begin(), set.end());
+  return EnvironmentWith(all, unset);
+}
 
 VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMatcher& matcher,
                            Options options)
     : x_(x), matcher_(matcher), stderr_path_(options.stderr_path), exit_status_(options.exit_status) {
-  if (options.binary.empty()) options.binary = VelmoBinary();
+  const testkit::ProgramUnderTest& program = TestSetup().program;
   std::vector<std::string> env = options.env;
   env.push_back("DISPLAY=" + display);
   process_ = std::make_unique<ChildProcess>(
-      options.binary, std::vector<std::string>{},
-      ChildProcess::Options{EnvironmentWith(env, {"WAYLAND_DISPLAY"}),
-                            options.cwd, options.stderr_path});
+      options.binary.empty() ? program.Argv() : program.ArgvFor(options.binary),
+      ChildProcess::Options{ProgramEnvironment(env, {"WAYLAND_DISPLAY"}), options.cwd, {}, options.stderr_path});
   sliced_ = options.sliced_start;
-  auto window = x_.WaitForWindowOf(process_->Pid(), milliseconds(sliced_ ? 0 : 10000));
+  // Through a launcher the window may belong to another process: its caption tells it.
+  const std::string caption = program.native ? "" : WindowCaption;
+  auto window = x_.WaitForWindowOf(process_->Pid(), milliseconds(sliced_ ? 0 : 10000), caption);
   for (int slice = 0; sliced_ && !window && slice < 10000; ++slice) {
     process_->Thaw();
     std::this_thread::sleep_for(kSlice);
     process_->Freeze();
-    window = x_.WaitForWindowOf(process_->Pid(), milliseconds(0));
+    window = x_.WaitForWindowOf(process_->Pid(), milliseconds(0), caption);
   }
   if (!window) throw std::runtime_error("the velmo window did not appear");
   window_ = *window;
-  // No window manager runs here to give the new window the keyboard.
+  // Without a window manager nothing else gives the new window the keyboard.
   x_.Focus(window_);
 }
-
 void VelmoSession::RunFreely() {
   if (sliced_) process_->Thaw();
   sliced_ = false;
@@ -73,7 +92,7 @@ VelmoSession::~VelmoSession() {
 }
 
 std::optional<int> VelmoSession::CurrentFrame() {
-  const auto shot = x_.Grab(window_);
+  const auto shot = x_.Grab(window_, {SurfaceBorder, SurfaceBorder, VisibleWidth, VisibleHeight});
   if (!shot) return std::nullopt;
   return matcher_.Match(*shot);
 }
@@ -119,6 +138,26 @@ std::optional<int> VelmoSession::SettledFrame(milliseconds quiet, milliseconds t
     std::this_thread::sleep_for(milliseconds(5));
   }
   return std::nullopt;
+}
+
+
+void ViewerWindowTest::SetUpTestSuite() {
+  display_ = TestSetup().existing_display;
+  if (display_.empty()) {
+    server_ = new XvfbServer(TestSetup().server);
+    display_ = server_->Display();
+  }
+  x_ = new XClient(display_);
+  matcher_ = new FrameMatcher(WindowFrameMatcher());
+}
+
+void ViewerWindowTest::TearDownTestSuite() {
+  delete matcher_;
+  delete x_;
+  delete server_;
+  matcher_ = nullptr;
+  x_ = nullptr;
+  server_ = nullptr;
 }
 
 }  // namespace velmo::testing

@@ -1,5 +1,11 @@
 #pragma once
 
+// The GoogleTest side of the window tests: a running program watched through
+// its window, failing the test when it ends the wrong way. Which program runs
+// and on what X server is set from outside (see testkit/program_under_test.h).
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -7,17 +13,46 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "frame_matcher.h"
-#include "x_client.h"
+#include "testkit/child_process.h"
+#include "testkit/frame_matcher.h"
+#include "testkit/program_under_test.h"
+#include "testkit/x_client.h"
+#include "testkit/xvfb_server.h"
 
 namespace velmo::testing {
 
 using std::chrono::milliseconds;
+using testkit::ChildProcess;
+using testkit::DescribeWaitStatus;
+using testkit::EnvironmentWith;
+using testkit::FrameMatcher;
+using testkit::Picture;
+using testkit::Rect;
+using testkit::XClient;
+using testkit::XvfbServer;
+using testkit::XWindow;
+
+// The program under test and its X server, as the environment sets them;
+// by default the velmo just built on a private Xvfb.
+const testkit::Setup& TestSetup();
+
+// Skips the test unless the program under test is a native Linux process,
+// whose /proc figures (memory, run state) are its own.
+#define VELMO_SKIP_UNLESS_NATIVE_PROGRAM()                                                   \
+  if (!::velmo::testing::TestSetup().program.native)                                         \
+  GTEST_SKIP() << "reads /proc figures of the program, which does not run as a native child here"
+
+// Tells which frame the window shows from its picture surface, read back
+// from the screen (the part of a frame the window can show).
+FrameMatcher WindowFrameMatcher();
+
+// Our environment with the program's own entries and `set` added, `unset` taken out.
+std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& set,
+                                            const std::vector<std::string>& unset = {});
 
 // How a VelmoSession starts the program and how it must end.
 struct VelmoOptions {
-  std::string binary;       // defaults to the one just built
+  std::string binary;       // a copy of the program to start instead; empty for the one under test
   std::string cwd;          // folder to start it in
   std::string stderr_path;  // where its error output goes
   int exit_status = 0;      // the status it must end with
@@ -25,11 +60,12 @@ struct VelmoOptions {
   // Runs the program in short slices from its start, reading the screen
   // between them, until the first Record ends: a picture shown only briefly
   // (frame 0, while the other frames load) cannot then slip by unseen.
+  // Needs a native program.
   bool sliced_start = false;
 };
 
-// The real velmo binary running on a test's X server, with the means to watch
-// its window as a person would.
+// The program under test running on a test's X server, with the means to
+// watch its window as a person would.
 class VelmoSession {
  public:
   using Options = VelmoOptions;
@@ -48,7 +84,7 @@ class VelmoSession {
 
   // Lets a program held still by `sliced_start` run on freely.
   void RunFreely();
-  unsigned long Window() const { return window_; }
+  XWindow Window() const { return window_; }
 
   // The frame fully on screen now; nothing while a frame is being painted.
   std::optional<int> CurrentFrame();
@@ -67,13 +103,28 @@ class VelmoSession {
   XClient& x_;
   const FrameMatcher& matcher_;
   std::unique_ptr<ChildProcess> process_;
-  unsigned long window_ = 0;
+  XWindow window_ = 0;
   bool sliced_ = false;
   std::string stderr_path_;
   int exit_status_ = 0;
 };
 
-// Path of the velmo binary under test.
-std::string VelmoBinary();
+// Tests of the real program: one X server (a private Xvfb unless one is
+// named), X client and frame matcher per test suite, and a fresh program for
+// each test.
+class ViewerWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+
+  VelmoSession Start(VelmoSession::Options options = {}) {
+    return VelmoSession(display_, *x_, *matcher_, std::move(options));
+  }
+
+  inline static XvfbServer* server_ = nullptr;
+  inline static std::string display_;
+  inline static XClient* x_ = nullptr;
+  inline static FrameMatcher* matcher_ = nullptr;
+};
 
 }  // namespace velmo::testing

@@ -14,7 +14,7 @@
 #include "frontend/picture_scale.h"
 #include "viewer/embedded_frames.h"
 #include "viewer/jpeg_decoder.h"
-#include "viewer_window_test.h"
+#include "velmo_session.h"
 
 namespace velmo::testing {
 namespace {
@@ -24,12 +24,13 @@ TEST_F(ViewerWindowTest, OpensWithTheFullCaptionAndClientSize) {
   EXPECT_EQ(x_->Caption(velmo.Window()),
             "Velmo   SingleCylinder CylinderWall Disassembly                "
             "Use: SpaceBar + - / * mouse , .      ESC to Quit");
-  const WindowGeometry g = x_->Geometry(velmo.Window());
+  const Rect g = x_->Geometry(velmo.Window());
   EXPECT_EQ(g.width, 1018);
   EXPECT_EQ(g.height, 736);
 }
 
 TEST_F(ViewerWindowTest, ShowsFrameZeroThenPlaysOneTwoThreeUnscaled) {
+  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
   VelmoSession::Options options;
   options.sliced_start = true;
   VelmoSession velmo = Start(options);
@@ -48,7 +49,7 @@ TEST_F(ViewerWindowTest, TheBinaryAloneStartedElsewhereStillShowsItsFrames) {
   const auto folder = std::filesystem::temp_directory_path() / ("velmo-alone-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const auto copy = folder / "velmo";
-  std::filesystem::copy_file(VelmoBinary(), copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(TestSetup().program.path, copy, std::filesystem::copy_options::overwrite_existing);
   {
     VelmoSession velmo = Start({copy.string(), "/", ""});
     EXPECT_TRUE(velmo.WaitForFrame(1, milliseconds(5000)));
@@ -70,24 +71,23 @@ TEST_F(ViewerWindowTest, ClosingTheWindowEndsTheProcessCleanly) {
 // The pictures are the product: each must be told from every other on screen,
 // the frame without the cylinder wall and each part taken off included.
 TEST(FrameMatcherOnTheBuiltInFrames, TellsEveryFrameFromEveryOther) {
-  const FrameMatcher matcher;
+  const FrameMatcher matcher = WindowFrameMatcher();
   JpegDecoder decoder;
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(FrameWidth) * FrameHeight);
   for (int shown = 0; shown < FrameCount; ++shown) {
-    Screenshot shot{ClientWidth, ClientHeight, {}};
-    std::vector<std::uint32_t> frame(1024 * 768);
     decoder.DecodeBgrx(EmbeddedFrames()[static_cast<std::size_t>(shown)],
-                       {reinterpret_cast<std::uint8_t*>(frame.data()), frame.size() * 4}, 1024 * 4);
-    shot.pixels.assign(static_cast<std::size_t>(ClientWidth) * ClientHeight, 0);
+                       {reinterpret_cast<std::uint8_t*>(frame.data()), frame.size() * 4}, FrameWidth * 4);
+    // The part of the frame the window shows, as read back from the screen.
+    Picture shot{VisibleWidth, VisibleHeight, {}};
     for (int y = 0; y < VisibleHeight; ++y) {
       for (int x = 0; x < VisibleWidth; ++x) {
-        shot.pixels[static_cast<std::size_t>(y + SurfaceBorder) * ClientWidth + x + SurfaceBorder] =
-            frame[static_cast<std::size_t>(y) * 1024 + x] & 0xFFFFFFu;
+        shot.pixels.push_back(frame[static_cast<std::size_t>(y) * FrameWidth + x] & 0xFFFFFFu);
       }
     }
     EXPECT_EQ(matcher.Match(shot), shown);
     for (int other = 0; other < FrameCount; ++other) {
       if (other == shown) continue;
-      EXPECT_GT(matcher.Distance(shot, other), 0.002) << shown << " vs " << other;
+      EXPECT_GT(matcher.Mismatch(shot, other), 0.002) << shown << " vs " << other;
     }
   }
 }
@@ -97,8 +97,8 @@ TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
   for (const auto& display : std::vector<std::string>{"", ":97"}) {
     std::vector<std::string> set;
     if (!display.empty()) set.push_back("DISPLAY=" + display);
-    ChildProcess velmo(VelmoBinary(), {},
-                       {EnvironmentWith(set, {"DISPLAY", "WAYLAND_DISPLAY"}), "", log.string()});
+    ChildProcess velmo(TestSetup().program.Argv(),
+                       {ProgramEnvironment(set, {"DISPLAY", "WAYLAND_DISPLAY"}), "", {}, log.string()});
     const auto status = velmo.WaitExit(milliseconds(5000));
     ASSERT_TRUE(status) << "hangs without a display";
     EXPECT_TRUE(WIFEXITED(*status));

@@ -7,41 +7,53 @@
 #include <string>
 #include <vector>
 
-namespace velmo::testing {
+namespace velmo::testkit {
 
-// A program started by a test, stopped (if still running) when this goes.
+// Milliseconds on the steady clock.
+double NowMs();
+
+// A program started by a test or the benchmark; killed (if still running)
+// and reaped when this goes. Its end is waited for without polling.
 class ChildProcess {
  public:
   struct Options {
-    std::vector<std::string> env;  // NAME=value entries; replaces the environment
+    std::vector<std::string> env;  // NAME=value entries; replaces the environment (empty: ours)
     std::string cwd;               // working folder; empty keeps ours
+    std::string stdout_path;       // where its output goes; empty keeps ours
     std::string stderr_path;       // where its error output goes; empty keeps ours
+    bool append = false;           // add to those files instead of starting them afresh
   };
 
-  ChildProcess(const std::string& path, const std::vector<std::string>& args, const Options& options);
+  // `argv[0]` is looked up in PATH unless it names a path. Input comes from /dev/null.
+  ChildProcess(const std::vector<std::string>& argv, const Options& options);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t Pid() const { return pid_; }
+  // When it was started, in NowMs() terms.
+  double StartedMs() const { return started_ms_; }
   bool Running();
 
   // The wait status once it has ended within `timeout`; nothing if it still runs.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+  // When it ended (NowMs()), once WaitExit has seen it end.
+  std::optional<double> EndedMs() const { return ended_ms_; }
 
   // Sends a signal and waits for the end.
   void Stop(int signal_number);
 
-  // Holds the program still (SIGSTOP) until Thaw, returning once it has stopped.
+  // Holds the program still (SIGSTOP) until Thaw, returning once it has
+  // stopped. Reads /proc: a native child only.
   void Freeze();
   void Thaw();
 
-  // Its resident memory (VmRSS) in KiB; nothing once it has ended.
-  std::optional<long> ResidentKiB();
-
  private:
   pid_t pid_ = -1;
+  int pidfd_ = -1;  // readable once the process has ended
+  double started_ms_ = 0;
   std::optional<int> status_;
+  std::optional<double> ended_ms_;
 };
 
 // "exited with status 1", "killed by signal 11 (core dumped)", ...
@@ -51,4 +63,4 @@ std::string DescribeWaitStatus(int status);
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& set,
                                          const std::vector<std::string>& unset = {});
 
-}  // namespace velmo::testing
+}  // namespace velmo::testkit

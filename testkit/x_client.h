@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "testkit/x_connection.h"
+
+namespace velmo::testkit {
+
+// A test's own connection to the X server: finds the program's window, reads
+// it back, and sends input through the XTest extension as a person would.
+// Should the server go away, its calls do nothing rather than end the test.
+class XClient {
+ public:
+  // Throws std::runtime_error without a display or the XTest extension.
+  explicit XClient(const std::string& display);
+
+  const XConnection& Connection() const { return x_; }
+
+  // The mapped window of process `pid` (a top-level one, or the one a window
+  // manager framed), once it appears. A program started through a launcher
+  // may own its window from another process: then, with `caption` given, a
+  // window with that caption will do.
+  std::optional<XWindow> WaitForWindowOf(int pid, std::chrono::milliseconds timeout,
+                                         const std::string& caption = {});
+
+  std::string Caption(XWindow window);
+  // The client area's place on the screen and size; all zero once it has gone.
+  Rect Geometry(XWindow window);
+
+  // The window's client area as shown on the screen, or part of it; nothing if it is gone.
+  std::optional<Picture> Grab(XWindow window);
+  std::optional<Picture> Grab(XWindow window, const Rect& area);
+
+  void Focus(XWindow window);
+
+  // Types one character as the key (with Shift if the layout needs it) that makes it.
+  void Type(char character);
+  // Presses and releases a key given by its X keysym name ("Escape", "KP_Add"),
+  // with Shift if the keysym is on the key's second level ("KP_Decimal").
+  void PressKey(const std::string& keysym_name);
+
+  // Pointer moves and buttons, in client-area pixels of `window`.
+  void MovePointer(XWindow window, int x, int y);
+  // The same for bursts: the window's place is given and nothing is flushed.
+  void QueuePointerMove(const Rect& window, int x, int y);
+  // Moves the pointer to a place on the screen.
+  void MovePointerOnScreen(int x, int y);
+  void Button(int button, bool pressed);
+  void Click(int button = 1);
+  // Two clicks in quick succession at the same spot.
+  void DoubleClick(int button = 1);
+
+  // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
+  void RequestClose(XWindow window);
+
+  // Maps a plain white window of this client over `window`, as another
+  // program's window covers it, and returns it.
+  XWindow Cover(XWindow window);
+  // Takes a cover away again, exposing what lay beneath.
+  void Uncover(XWindow cover);
+
+  // Hides and shows `window` as minimising and restoring it does.
+  void Unmap(XWindow window);
+  void Map(XWindow window);
+
+  void Flush();
+
+ private:
+  XConnection x_;
+  ScreenGrabber grabber_;
+};
+
+}  // namespace velmo::testkit

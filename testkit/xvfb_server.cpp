@@ -1,0 +1,61 @@
+#include "testkit/xvfb_server.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "testkit/x_connection.h"
+
+namespace velmo::testkit {
+
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+XvfbServer::XvfbServer(const XServerOptions& options) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  // Xvfb picks a free display number itself and writes it to the pipe.
+  process_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                               options.screen, "-nolisten", "tcp", "-noreset"},
+      ChildProcess::Options{{}, {}, {}, "/dev/null"});
+  close(fds[1]);
+  std::string number;
+  pollfd pfd{fds[0], POLLIN, 0};
+  char c = 0;
+  while (poll(&pfd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+  display_ = ":" + number;
+  if (options.window_manager.empty()) return;
+
+  window_manager_ = std::make_unique<ChildProcess>(
+      SplitWords(options.window_manager),
+      ChildProcess::Options{EnvironmentWith({"DISPLAY=" + display_}, {"WAYLAND_DISPLAY"}), {}, "/dev/null",
+                            "/dev/null"});
+  // Windows opened before the manager has taken over would stay unmanaged;
+  // managers say they have by setting this property on the root.
+  const XConnection x(display_);
+  for (int tries = 0; tries < 500 && window_manager_->Running(); ++tries) {
+    if (x.HasProperty(x.Root(), "_NET_SUPPORTING_WM_CHECK")) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  throw std::runtime_error("the window manager '" + options.window_manager + "' did not start");
+}
+
+XvfbServer::~XvfbServer() { Kill(); }
+
+void XvfbServer::Kill() {
+  if (window_manager_) window_manager_->Stop(SIGTERM);
+  if (process_) process_->Stop(SIGTERM);
+}
+
+}  // namespace velmo::testkit

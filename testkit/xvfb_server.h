@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "testkit/child_process.h"
+
+namespace velmo::testkit {
+
+// How a private X server is set up.
+struct XServerOptions {
+  std::string screen = "1280x1024x24";  // width x height x depth
+  // A window manager to run on it once it is up (its command line, words
+  // split at spaces), stopped before it; empty for none.
+  std::string window_manager;
+};
+
+// A private X server: Xvfb on a free display number, stopped when this goes.
+class XvfbServer {
+ public:
+  explicit XvfbServer(const XServerOptions& options = {});
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  // The DISPLAY value that reaches it, e.g. ":3".
+  const std::string& Display() const { return display_; }
+
+  // Stops the server now, as if the display went away.
+  void Kill();
+
+ private:
+  std::unique_ptr<ChildProcess> process_;
+  std::unique_ptr<ChildProcess> window_manager_;
+  std::string display_;
+};
+
+// Words of a command line, split at spaces and tabs (no quoting).
+std::vector<std::string> SplitWords(const std::string& text);
+
+}  // namespace velmo::testkit
