@@ -8,8 +8,8 @@
 # Without an argument it builds the package with ./package first. Needs root
 # (debootstrap, chroot). In a fresh minimal Debian 12 root made by debootstrap
 # from the same archive this machine's apt uses:
-#   1. `apt-get install ./velmo_*.deb` must succeed from the package's own
-#      Depends, and the packages it pulls in are listed;
+#   1. `apt-get install --no-install-recommends ./velmo_*.deb` must succeed
+#      from the package's own Depends, and the packages it pulls in are listed;
 #   2. velmo must start: its window must appear on a private Xvfb of this
 #      machine (shared with the root through the X socket), and Escape must end
 #      it with status 0; without a display it must give its one-line reason
@@ -63,7 +63,9 @@ in_root dpkg-query -W -f '${Package}\n' | sort >"$work/packages-before.txt"
 
 echo "== apt-get install ./$(basename "$deb")"
 cp "$deb" "$root/tmp/"
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "/tmp/$(basename "$deb")" >"$work/install.log" 2>&1 ||
+# Without the packages its dependencies merely recommend: what the package
+# itself declares must be enough for velmo to start.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" >"$work/install.log" 2>&1 ||
   { tail -n 20 "$work/install.log" >&2; exit 1; }
 in_root dpkg-query -W -f '${Package}\n' | sort >"$work/packages-after.txt"
 pulled=$(comm -13 "$work/packages-before.txt" "$work/packages-after.txt")

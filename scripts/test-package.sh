@@ -6,6 +6,8 @@
 # exactly the files listed in tests/package/files.txt; the names and the
 # version agree everywhere they are written; and the executable taken out of
 # the package passes the window tests on a private X server.
+#
+# Run alone, it builds what it needs; ./test runs it last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -80,6 +82,20 @@ window_icons_match() {
   done
 }
 check "window icons are the pixels of icons/velmo-<size>.png" window_icons_match
+
+# The program as the package installs it, in the window tests on a private
+# Xvfb: it opens with its caption and size, shows its frames in order, obeys
+# keys and pointer, quits on Escape, a double-click or the window closing;
+# its X class is the packaged desktop entry's StartupWMClass, and it carries
+# its icon.
+packaged_program_in_window_tests() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELMO_TESTS=ON >/dev/null
+  cmake --build build -j"$(nproc)" --target velmo_window_tests >/dev/null
+  VELMO_PROGRAM="$PWD/$root/usr/bin/velmo" VELMO_DESKTOP_ENTRY="$PWD/$desktop" \
+    ctest --test-dir build --output-on-failure --no-tests=error -j"$(nproc)" \
+      -R '^(ViewerWindowTest|SteeringTest|ViewerWithoutDisplay)\.'
+}
+check "the packaged program passes the window tests" packaged_program_in_window_tests
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures package check(s) failed" >&2
