@@ -44,3 +44,27 @@ VELMO_PACKAGE_PACKAGES=(debhelper dpkg-dev)
 # Checking it (scripts/test-package.sh): Debian's package checker, the
 # desktop entry and AppStream validators, a manual page checker.
 VELMO_PACKAGE_TEST_PACKAGES=(lintian desktop-file-utils appstream mandoc groff-base imagemagick)
+
+# The page: clang for WebAssembly with the WASI C library and compiler
+# runtime, binaryen for asyncify, Node.js for the build's page filling and
+# the static server; the web tests add Debian's Chromium, driven by
+# puppeteer-core from npm.
+VELMO_WEB_PACKAGES=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32
+  libclang-rt-14-dev-wasm32 binaryen nodejs)
+VELMO_WEB_TEST_PACKAGES=(chromium)
+
+# npm comes with some builds of nodejs and as its own package with Debian's.
+velmo_ensure_npm() {
+  command -v npm >/dev/null || velmo_ensure_packages npm
+}
+
+# The web tests' npm packages (puppeteer-core, pinned by the lock file; it
+# downloads no browser), installed again only when the lock file changed.
+velmo_ensure_web_test_modules() {
+  velmo_ensure_npm
+  local folder
+  folder="$(dirname "${BASH_SOURCE[0]}")/../tests/web"
+  if [ ! "$folder/node_modules/.package-lock.json" -nt "$folder/package-lock.json" ]; then
+    (cd "$folder" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
