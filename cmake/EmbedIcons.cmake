@@ -4,6 +4,8 @@
 # Pulled in with the assembler's .incbin like the frames, into the same kind
 # of read-only section: no byte arrays to compile.
 
+include(${CMAKE_CURRENT_LIST_DIR}/ReadOnlySection.cmake)
+
 function(velmo_embed_icons target icons_dir)
   file(GLOB icon_files CONFIGURE_DEPENDS "${icons_dir}/velmo-*.rgba")
   set(sizes "")
@@ -43,6 +45,7 @@ function(velmo_embed_icons target icons_dir)
       "    EmbeddedIcon{${size}, std::span<const std::uint8_t>(velmo_icon_${size}_begin, velmo_icon_${size}_end)},\n")
   endforeach()
   list(LENGTH sizes count)
+  velmo_readonly_section(velmo_icons section_begin section_end)
 
   set(source "${CMAKE_CURRENT_BINARY_DIR}/embedded_icons.cpp")
   file(CONFIGURE OUTPUT "${source}" CONTENT [==[
@@ -51,8 +54,8 @@ function(velmo_embed_icons target icons_dir)
 
 #include <array>
 
-asm(".pushsection .rodata.velmo_icons, \"a\", @progbits\n"
-@asm@    ".popsection\n");
+asm("@section_begin@\n"
+@asm@    "@section_end@\n");
 
 @decls@
 namespace velmo {

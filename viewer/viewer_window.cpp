@@ -78,7 +78,10 @@ bool IsHeadless(const char* driver) {
 // every size on X, elsewhere the largest, which the system scales.
 void SetIcon(SDL_Window* window) {
   const auto icons = EmbeddedIcons();
-  if (icons.empty() || OfferIconSizes(window, icons)) return;
+  if (icons.empty()) return;
+#ifndef _WIN32
+  if (OfferIconSizes(window, icons)) return;
+#endif
   const EmbeddedIcon& largest = icons.back();
   std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(SDL_CreateRGBSurfaceWithFormatFrom(
       const_cast<std::uint8_t*>(largest.Rgba.data()), largest.Size, largest.Size, 32, largest.Size * 4,
