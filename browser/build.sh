@@ -5,7 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-web
-site=$out/site
+# Made whole in a staging folder, then moved into the site file by file, so
+# a server (a test, `./web serve`) serving the site meanwhile never sees a
+# half-written or missing file.
+site=$out/stage
 rm -rf "$site"
 mkdir -p "$out/obj" "$site/frames" "$site/icons"
 
@@ -61,4 +64,17 @@ files=$(cd "$site" && find . -type f ! -name sw.js | sed 's|^\./||' | sort)
 version=$(cd "$site" && cat $files | sha256sum | cut -c1-16)
 list=$(printf '"./"'; for file in $files; do [ "$file" = index.html ] || printf ', "%s"' "$file"; done)
 sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[$list]|" browser/page/sw.js > "$site/sw.js"
-echo "Built $site/ ($(du -sb "$site" | cut -f1) bytes)"
+
+published=$out/site
+mkdir -p "$published"
+(cd "$site" && find . -type f) | while read -r file; do
+  if ! cmp -s "$site/$file" "$published/$file"; then
+    mkdir -p "$(dirname "$published/$file")"
+    cp "$site/$file" "$published/$file.new"
+    mv "$published/$file.new" "$published/$file"
+  fi
+done
+(cd "$published" && find . -type f) | while read -r file; do
+  [ -f "$site/$file" ] || rm -f "$published/$file"
+done
+echo "Built $published/ ($(du -sb "$published" | cut -f1) bytes)"

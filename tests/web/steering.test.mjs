@@ -145,6 +145,10 @@ test('quick clicks twenty pixels apart are no double-click', async (t) => {
   const p = await velmo.startPaused();
   await velmo.click();
   await velmo.move(ClientWidth - 3, ClientHeight - 21);
+  // The step shows before the second click: a click in the same pause as
+  // the move would restore the pause before the loop took the step.
+  const end = performance.now() + 400;
+  while ((await velmo.watch(20)).at(-1) !== wrap(p + 1) && performance.now() < end);
   await velmo.click();
   await expectShows(velmo, p + 1, 'a click, a move 20 pixels up and a click');
   assert.equal(await velmo.ended(), false);
