@@ -42,3 +42,27 @@ VELMO_RENDER_PACKAGES=(povray imagemagick)
 
 # The fuzzer needs clang and its runtimes (libFuzzer, the sanitizers).
 VELMO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+
+# The page: clang for WebAssembly with the WASI C library and compiler
+# runtime, binaryen for asyncify, Node.js for the build's page filling and
+# the static server; the web tests add Debian's Chromium, driven by
+# puppeteer-core from npm.
+VELMO_WEB_PACKAGES=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32
+  libclang-rt-14-dev-wasm32 binaryen nodejs)
+VELMO_WEB_TEST_PACKAGES=(chromium)
+
+# npm comes with some builds of nodejs and as its own package with Debian's.
+velmo_ensure_npm() {
+  command -v npm >/dev/null || velmo_ensure_packages npm
+}
+
+# The web tests' npm packages (puppeteer-core, pinned by the lock file; it
+# downloads no browser), installed again only when the lock file changed.
+velmo_ensure_web_test_modules() {
+  velmo_ensure_npm
+  local folder
+  folder="$(dirname "${BASH_SOURCE[0]}")/../tests/web"
+  if [ ! "$folder/node_modules/.package-lock.json" -nt "$folder/package-lock.json" ]; then
+    (cd "$folder" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}

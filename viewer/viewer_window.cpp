@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "frontend/picture_scale.h"
+#include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
 #include "viewer/embedded_frames.h"
 #include "viewer/x11_display.h"
@@ -23,24 +24,11 @@ namespace {
 
 std::string SdlReason() { return SDL_GetError(); }
 
-// The sunken edge around the drawing area: darker above and left, lighter
-// below and right, outer line first; later lines cover earlier ones.
 void DrawSunkenEdge(SDL_Surface* surface) {
-  constexpr int kRight = ClientWidth - 1;
-  constexpr int kBottom = SurfaceBorder + DrawingHeight + SurfaceBorder - 1;
-  struct Line {
-    Uint8 grey;
-    int x1, y1, x2, y2;  // inclusive ends of a level or upright line
-  };
-  constexpr Line kLines[] = {
-      {160, 0, 0, kRight - 1, 0},            {160, 0, 0, 0, kBottom - 1},
-      {105, 1, 1, kRight - 2, 1},            {105, 1, 1, 1, kBottom - 2},
-      {255, 0, kBottom, kRight, kBottom},    {255, kRight, 0, kRight, kBottom},
-      {227, 1, kBottom - 1, kRight - 1, kBottom - 1}, {227, kRight - 1, 1, kRight - 1, kBottom - 1},
-  };
-  for (const Line& line : kLines) {
-    const SDL_Rect rect{line.x1, line.y1, line.x2 - line.x1 + 1, line.y2 - line.y1 + 1};
-    SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, line.grey, line.grey, line.grey));
+  for (const EdgeLine& line : SunkenEdge) {
+    const SDL_Rect rect{line.X1, line.Y1, line.X2 - line.X1 + 1, line.Y2 - line.Y1 + 1};
+    const auto grey = static_cast<Uint8>(line.Grey);
+    SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, grey, grey, grey));
   }
 }
 

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds the page into build-web/site/: the playback rules and the page's
+# viewer compiled to WebAssembly (clang for wasm32-wasi, made able to suspend
+# by binaryen's asyncify), the page, its script and styles, and the frames.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=build-web
+site=$out/site
+rm -rf "$site"
+mkdir -p "$out/obj" "$site/frames" "$site/icons"
+
+# Only the WebAssembly system headers: with a sysroot alone clang would also
+# search the host's /usr/include and /usr/local/include.
+cxxflags=(--target=wasm32-wasi -std=c++20 -Oz -fno-exceptions -fno-rtti
+  -Wall -Wextra -Wpedantic -Werror
+  -nostdlibinc -nostdinc++ -isystem /usr/include/wasm32-wasi/c++/v1 -idirafter /usr/include/wasm32-wasi
+  -I.)
+sources=(playback/keyboard_commands.cpp playback/playback_loop.cpp playback/pointer_control.cpp
+  frontend/utf8.cpp browser/allocation.cpp browser/page_input.cpp browser/page_viewer.cpp browser/main.cpp)
+
+objects=()
+for source in "${sources[@]}"; do
+  object=$out/obj/$(basename "${source%.cpp}").o
+  # Rebuild when the source or any header it includes is newer.
+  if [ ! -f "$object" ] || [ -n "$(find "$source" $(sed -n 's/^[^:]*://; s/\\$//; p' "$object.d" 2>/dev/null) -newer "$object" 2>/dev/null | head -1)" ]; then
+    clang++-14 "${cxxflags[@]}" -MMD -MF "$object.d" -c "$source" -o "$object"
+  fi
+  objects+=("$object")
+done
+
+# No entry point and no system interface: the page calls the exports, and
+# the module may import only what browser/imports.txt names.
+clang++-14 --target=wasm32-wasi -nostartfiles -nostdlib++ -fuse-ld=lld \
+  -L/usr/lib/wasm32-wasi -L/usr/lib/llvm-14/lib/clang/14.0.6/lib/wasi \
+  -Wl,--no-entry -Wl,--allow-undefined-file=browser/imports.txt -Wl,--strip-all -Wl,--gc-sections \
+  -Wl,-z,stack-size=65536 \
+  "${objects[@]}" -o "$out/velmo-plain.wasm"
+# The two imports that wait become suspensions the page resumes.
+wasm-opt -Oz --asyncify \
+  --pass-arg=asyncify-imports@env.velmo_load_frame,env.velmo_wait_event \
+  "$out/velmo-plain.wasm" -o "$site/velmo.wasm"
+# Only the page's functions: a system interface or a runtime library that
+# slipped in would fail in the browser, not here.
+imports=$(wasm-dis "$site/velmo.wasm" | sed -n 's/^ *(import "\([^"]*\)" "\([^"]*\)".*/\1.\2/p' | sort)
+expected=$(sed 's/^/env./' browser/imports.txt | sort)
+if [ "$imports" != "$expected" ]; then
+  echo "velmo.wasm imports what the page does not offer:" >&2
+  diff <(echo "$expected") <(echo "$imports") >&2 || true
+  exit 1
+fi
+
+cp browser/page/velmo.js browser/page/velmo.css "$site/"
+cp frames/frame_*.jpg "$site/frames/"
+cp icons/velmo-32.png icons/velmo-64.png icons/velmo-128.png "$site/icons/"
+node browser/tools/fill_page.mjs "$site/velmo.wasm" browser/page/index.html > "$site/index.html.tmp"
+mv "$site/index.html.tmp" "$site/index.html"
+
+# The offline copy: every file of the site, under a version of their contents.
+files=$(cd "$site" && find . -type f ! -name sw.js | sed 's|^\./||' | sort)
+version=$(cd "$site" && cat $files | sha256sum | cut -c1-16)
+list=$(printf '"./"'; for file in $files; do [ "$file" = index.html ] || printf ', "%s"' "$file"; done)
+sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[$list]|" browser/page/sw.js > "$site/sw.js"
+echo "Built $site/ ($(du -sb "$site" | cut -f1) bytes)"

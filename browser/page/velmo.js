@@ -1,0 +1,355 @@
+// The page's driver: runs the playback module on the canvas. The module's
+// loop blocks as on the desktop (load a frame, show it, wait for input or the
+// end of the pause); asyncify lets it give the browser back its thread at
+// each of those waits and resume where it stopped once the wait is over.
+
+const canvas = document.getElementById('picture');
+const status = document.getElementById('status');
+const ended = document.getElementById('ended');
+const again = document.getElementById('again');
+const context = canvas.getContext('2d', { alpha: false });
+
+// The module first: the page preloads it, then the first picture.
+const moduleReady = WebAssembly.compileStreaming(fetch('velmo.wasm')).catch(async () =>
+  // Servers that do not know the .wasm type: compile from the bytes.
+  WebAssembly.compile(await (await fetch('velmo.wasm')).arrayBuffer()));
+
+// The geometry the build wrote into the page, from the module's own.
+const FRAME_COUNT = Number(canvas.dataset.frameCount);
+const BORDER = Number(canvas.dataset.border);
+const EDGE_LINES = JSON.parse(canvas.dataset.edgeLines);  // [grey, x1, y1, x2, y2], in order
+
+// Each picture, decoded by the browser off the main thread. Frame 0 first,
+// alone (the page preloads it): it shows while the others come.
+function fetchPicture(i) {
+  return fetch(`frames/frame_${String(i).padStart(2, '0')}.jpg`).then((response) => {
+    if (!response.ok) throw new Error(`frame ${i}: ${response.status} ${response.statusText}`);
+    return response.blob();
+  });
+}
+const firstPicture = fetchPicture(0);
+const pictures = Array.from({ length: FRAME_COUNT }, (_, i) =>
+  (i === 0 ? firstPicture : firstPicture.then(() => fetchPicture(i))).then((blob) => createImageBitmap(blob)));
+
+// --- Timers -----------------------------------------------------------------
+
+// A timer that is not stretched: browsers hold back chained setTimeout calls
+// to 4 ms, so the pause after each frame would never be shorter. A task
+// posted with a delay is not held back; where there is none, the timeout is
+// armed from a message, which starts a fresh chain.
+const hop = new MessageChannel();
+const hopQueue = [];
+hop.port1.onmessage = () => hopQueue.shift()();
+function later(ms, callback) {
+  if (globalThis.scheduler?.postTask) {
+    scheduler.postTask(callback, { delay: ms });
+  } else {
+    hopQueue.push(() => setTimeout(callback, ms));
+    hop.port2.postMessage(null);
+  }
+}
+
+// --- The run of one module instance ------------------------------------------
+
+let run = null;
+
+class Run {
+  constructor() {
+    this.events = [];          // what the page reported, oldest first
+    this.waiter = null;        // resolves a wait the module is suspended in
+    this.presented = true;     // the last picture drawn has reached the screen
+    this.pendingSlot = null;   // the picture to draw once it has
+    this.stopped = false;
+    this.suspension = null;    // what the module waits for
+    this.rewinding = false;
+    const suspending = (wait) => (...args) => this.suspend(() => wait(...args));
+    this.imports = {
+      env: {
+        velmo_load_frame: suspending((slot) => pictures[slot].then((bitmap) => { this.bitmaps[slot] = bitmap; })),
+        velmo_show_frame: (slot) => this.show(slot),
+        velmo_wait_event: suspending((deadline) => this.wait(deadline)),
+        velmo_take_event: (address) => this.take(address),
+        velmo_now_ms: () => performance.now(),
+      },
+    };
+    this.bitmaps = [];
+  }
+
+  static async create(module) {
+    const run = new Run(module);
+    run.exports = (await WebAssembly.instantiate(module, run.imports)).exports;
+    return run;
+  }
+
+  // Called for each waiting import: when the module resumes from it, just
+  // returns; otherwise starts the wait, and unless it is over at once,
+  // suspends the module until it is.
+  suspend(start) {
+    if (this.rewinding) {
+      this.exports.asyncify_stop_rewind();
+      this.rewinding = false;
+      return;
+    }
+    const promise = start();
+    if (!promise) return;
+    this.suspension = promise;
+    this.unwindArea = this.exports.velmo_unwind_area();  // emptied for this unwinding
+    this.exports.asyncify_start_unwind(this.unwindArea);
+  }
+
+  async play() {
+    for (;;) {
+      this.exports.velmo_run();
+      if (!this.suspension) break;  // the loop has ended
+      this.exports.asyncify_stop_unwind();
+      await this.suspension;
+      this.suspension = null;
+      // The area as the unwinding left it: the rewinding reads it back.
+      this.exports.asyncify_start_rewind(this.unwindArea);
+      this.rewinding = true;
+    }
+    this.stop();
+  }
+
+  // --- Drawing ---
+
+  // Puts store slot `slot` on the canvas. The canvas reaches the screen once
+  // per display frame, so a picture drawn over one that has not yet been
+  // seen would only cost time: while one waits to be seen, the newest
+  // picture shown after it waits for the next display frame instead. The
+  // loop keeps its own pace either way.
+  show(slot) {
+    this.pendingSlot = slot;
+    if (this.presented) this.drawPending();
+  }
+
+  drawPending() {
+    if (this.stopped || this.pendingSlot === null) return;
+    paintPicture(this.bitmaps[this.pendingSlot]);
+    this.pendingSlot = null;
+    status.textContent = '';
+    this.presented = false;
+    requestAnimationFrame(() => {
+      // The display frame that shows this picture is being made now; a
+      // message posted from here arrives once it is out.
+      hopQueue.push(() => {
+        this.presented = true;
+        this.drawPending();
+      });
+      hop.port2.postMessage(null);
+    });
+  }
+
+  // --- Input ---
+
+  report(event) {
+    if (this.stopped) return;
+    this.events.push(event);
+    this.wake();
+  }
+
+  wake() {
+    const waiter = this.waiter;
+    this.waiter = null;
+    if (waiter) waiter();
+  }
+
+  wait(deadline) {
+    if (this.events.length > 0 || performance.now() >= deadline) return null;
+    return new Promise((resolve) => {
+      this.waiter = resolve;
+      // Timers may fire a little early: arm again until the deadline has passed.
+      const arm = () => {
+        if (this.waiter !== resolve) return;
+        const left = deadline - performance.now();
+        if (left <= 0) this.wake();
+        else later(Math.ceil(left), arm);
+      };
+      arm();
+    });
+  }
+
+  // Writes the oldest event into the module's memory (the layout of
+  // browser/page_event.h); 0 when there is none.
+  take(address) {
+    const event = this.events.shift();
+    if (!event) return 0;
+    const view = new DataView(this.exports.memory.buffer, address, 48);
+    view.setInt32(0, event.kind, true);
+    view.setInt32(4, event.x ?? 0, true);
+    view.setInt32(8, event.y ?? 0, true);
+    view.setInt32(12, event.buttons ?? 0, true);
+    view.setInt32(16, event.shift ?? 0, true);
+    let length = 0;
+    if (event.text) {
+      length = new TextEncoder().encodeInto(event.text, new Uint8Array(this.exports.memory.buffer, address + 32, 16)).written;
+    }
+    view.setInt32(20, length, true);
+    view.setFloat64(24, event.time ?? 0, true);
+    return 1;
+  }
+
+  steers(character) {
+    return character.length === 1 && this.exports.velmo_steers(character.charCodeAt(0)) !== 0;
+  }
+
+  stop() {
+    this.stopped = true;
+    this.waiter = null;
+    this.pendingSlot = null;
+    this.events = [];
+    if (run === this) showEnded();
+  }
+}
+
+// --- The canvas ----------------------------------------------------------------
+
+function paintEdge() {
+  for (const [grey, x1, y1, x2, y2] of EDGE_LINES) {
+    context.fillStyle = `rgb(${grey},${grey},${grey})`;
+    context.fillRect(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+  }
+}
+
+let shownBitmap = null;
+let cssWidth = canvas.width;
+let cssHeight = canvas.height;
+
+// Picture pixels on device pixels: the backing store has the screen's
+// resolution and pictures are enlarged without smoothing, so nothing blurs.
+function fitBackingStore() {
+  const scale = window.devicePixelRatio || 1;
+  const width = Math.round(cssWidth * scale);
+  const height = Math.round(cssHeight * scale);
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+  }
+  context.setTransform(width / cssWidth, 0, 0, height / cssHeight, 0, 0);
+  context.imageSmoothingEnabled = false;
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, cssWidth, cssHeight);
+  paintEdge();
+  if (shownBitmap) paintPicture(shownBitmap);
+}
+
+function paintPicture(bitmap) {
+  const border = BORDER;
+  shownBitmap = bitmap;
+  const width = Math.min(bitmap.width, cssWidth - 2 * border);
+  const height = Math.min(bitmap.height, cssHeight - border);
+  context.drawImage(bitmap, 0, 0, width, height, border, border, width, height);
+}
+
+function watchPixelRatio() {
+  matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
+    fitBackingStore();
+    watchPixelRatio();
+  }, { once: true });
+}
+
+// --- Input from the page ---------------------------------------------------------
+
+const Kind = { Text: 1, Escape: 2, Move: 3, Press: 4, Release: 5, DragRelease: 6 };
+const TAP_SLOP = 10;  // CSS pixels a finger may wander and still tap
+
+function shiftMask(event) {
+  return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
+}
+
+function canvasPixel(event) {
+  const box = canvas.getBoundingClientRect();
+  return {
+    x: Math.floor((event.clientX - box.left) * cssWidth / box.width),
+    y: Math.floor((event.clientY - box.top) * cssHeight / box.height),
+  };
+}
+
+document.addEventListener('keydown', (event) => {
+  if (!run || run.stopped || event.isComposing) return;
+  if (event.key === 'Escape') {
+    event.preventDefault();
+    run.report({ kind: Kind.Escape });
+    return;
+  }
+  // Only typed characters steer: the browser's own shortcuts (Ctrl+R,
+  // Ctrl+W, Tab, ...) keep working.
+  const typed = [...event.key].length === 1;
+  const altGraph = event.getModifierState('AltGraph');
+  if (!typed || ((event.ctrlKey || event.metaKey || event.altKey) && !altGraph)) return;
+  if (run.steers(event.key)) event.preventDefault();
+  run.report({ kind: Kind.Text, text: event.key });
+});
+
+const touches = new Map();  // pointer id of a finger down → where it went down
+
+canvas.addEventListener('pointerdown', (event) => {
+  if (!run || event.button !== 0) return;
+  // Moves keep coming while the button is held, off the canvas too.
+  canvas.setPointerCapture(event.pointerId);
+  const at = canvasPixel(event);
+  if (event.pointerType === 'touch') touches.set(event.pointerId, { ...at, dragged: false });
+  run.report({ kind: Kind.Press, ...at, buttons: event.buttons, shift: shiftMask(event), time: event.timeStamp });
+});
+
+canvas.addEventListener('pointermove', (event) => {
+  if (!run) return;
+  const moves = event.getCoalescedEvents?.() ?? [];
+  for (const move of moves.length > 0 ? moves : [event]) {
+    const at = canvasPixel(move);
+    const touch = touches.get(event.pointerId);
+    if (touch && Math.max(Math.abs(at.x - touch.x), Math.abs(at.y - touch.y)) > TAP_SLOP) touch.dragged = true;
+    run.report({ kind: Kind.Move, ...at, buttons: move.buttons, shift: shiftMask(move) });
+  }
+});
+
+function onRelease(event) {
+  if (!run || event.button !== 0) return;
+  const touch = touches.get(event.pointerId);
+  touches.delete(event.pointerId);
+  const dragged = event.type === 'pointercancel' || (touch && touch.dragged);
+  run.report({ kind: dragged ? Kind.DragRelease : Kind.Release, ...canvasPixel(event), time: event.timeStamp });
+}
+canvas.addEventListener('pointerup', onRelease);
+// The canvas takes the keyboard on a press, but a press that ends the
+// viewer hands it to the button that starts it again: the browser must not
+// take it back once the press is over.
+canvas.addEventListener('mousedown', (event) => {
+  event.preventDefault();
+  if (run && !run.stopped) canvas.focus({ preventScroll: true });
+});
+canvas.addEventListener('pointercancel', onRelease);
+
+// --- Start, end, start again -----------------------------------------------------
+
+function showEnded() {
+  status.hidden = true;
+  ended.hidden = false;
+  again.focus();
+}
+
+async function start() {
+  const module = await moduleReady;
+  run = await Run.create(module);
+  ended.hidden = true;
+  status.hidden = false;
+  canvas.focus({ preventScroll: true });
+  await run.play();
+}
+
+again.addEventListener('click', () => start());
+
+// Once everything has loaded, keep a copy for when the network is gone.
+// (Browsers offer this only to pages from https:// or this machine.)
+async function keepOffline() {
+  await Promise.all(pictures);
+  await navigator.serviceWorker?.register('sw.js');
+}
+
+fitBackingStore();
+watchPixelRatio();
+keepOffline().catch(() => {});
+start().catch((error) => {
+  status.textContent = `Velmo could not start: ${error.message}`;
+  throw error;
+});

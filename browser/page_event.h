@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmo {
+
+// What the page's script reports, before it means anything to playback.
+// The script writes it into the module's memory field by field, so the
+// layout is fixed: see the offsets checked below and browser/page/velmo.js.
+enum class PageEventKind : std::int32_t {
+  None = 0,
+  Text = 1,          // typed characters, UTF-8 in `text`
+  Escape = 2,        // the Escape key
+  Move = 3,          // pointer at a canvas pixel
+  Press = 4,         // primary button (or a finger) down
+  Release = 5,       // primary button up, or a tap lifted
+  DragRelease = 6,   // a finger lifted after dragging: a move, never a click
+};
+
+struct PageEvent {
+  PageEventKind kind = PageEventKind::None;
+  std::int32_t x = 0;        // canvas pixel (CSS pixels), from its top-left corner
+  std::int32_t y = 0;
+  std::int32_t buttons = 0;  // 1 left, 2 right, 4 middle
+  std::int32_t shift = 0;    // 1 shift, 2 control, 4 alt
+  std::int32_t length = 0;   // bytes used in `text`
+  double time_ms = 0;        // when it happened, on the page's clock
+  char text[16] = {};
+};
+
+static_assert(offsetof(PageEvent, x) == 4 && offsetof(PageEvent, length) == 20);
+static_assert(offsetof(PageEvent, time_ms) == 24 && offsetof(PageEvent, text) == 32);
+static_assert(sizeof(PageEvent) == 48);
+
+}  // namespace velmo

@@ -1,0 +1,54 @@
+#include "browser/page_viewer.h"
+
+#include <chrono>
+
+#include "browser/page_imports.h"
+
+namespace velmo {
+namespace {
+
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+}  // namespace
+
+void PageViewer::LoadFrame(int slot) { velmo_load_frame(slot); }
+
+void PageViewer::ShowFrame(int slot) {
+  // The canvas keeps what was drawn: the same picture again draws nothing.
+  if (slot == shown_slot_) return;
+  shown_slot_ = slot;
+  velmo_show_frame(slot);
+}
+
+void PageViewer::TakePageEvents() {
+  PageEvent event;
+  while (queued_.empty() && velmo_take_event(&event) != 0) input_.Append(event, queued_);
+}
+
+std::optional<InputEvent> PageViewer::TakeQueued() {
+  if (queued_.empty()) return std::nullopt;
+  InputEvent event = queued_.front();
+  queued_.pop_front();
+  return event;
+}
+
+std::optional<InputEvent> PageViewer::PollEvent() {
+  TakePageEvents();
+  return TakeQueued();
+}
+
+std::optional<InputEvent> PageViewer::WaitEvent(Clock::time_point deadline) {
+  const double deadline_ms = std::chrono::duration_cast<Milliseconds>(deadline.time_since_epoch()).count();
+  TakePageEvents();
+  while (queued_.empty() && Now() < deadline) {
+    velmo_wait_event(deadline_ms);
+    TakePageEvents();
+  }
+  return TakeQueued();
+}
+
+ViewerPort::Clock::time_point PageViewer::Now() {
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(Milliseconds(velmo_now_ms())));
+}
+
+}  // namespace velmo

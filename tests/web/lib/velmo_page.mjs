@@ -1,0 +1,356 @@
+// Velmo's page in Debian's headless Chromium, served by the test's own
+// server on 127.0.0.1: opened, steered with real key presses, pointer and
+// touch input, and watched through screenshots of the canvas, whose
+// frames are told apart by their pixels.
+
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+import { startServer } from '../../../browser/serve.mjs';
+import { decodePng } from './png.mjs';
+
+export const FrameCount = 24;
+export const ClientWidth = 1018;
+export const ClientHeight = 736;
+export const Border = 2;
+export const VisibleWidth = ClientWidth - 2 * Border;
+export const VisibleHeight = ClientHeight - Border;
+
+const here = (path) => fileURLToPath(new URL(path, import.meta.url));
+export const SiteFolder = process.env.VELMO_SITE ?? here('../../../build-web/site');
+const HarnessFolder = here('../harness');
+const ChromiumPath = process.env.VELMO_CHROMIUM ?? '/usr/bin/chromium';
+
+// Every eighth pixel of the picture tells each frame from every other.
+const SampleStep = 8;
+
+export function wrap(frame) {
+  return ((frame % FrameCount) + FrameCount) % FrameCount;
+}
+
+// Starts a server and a browser of its own, and opens the page. Everything is
+// stopped by close(), which the tests register with t.after.
+//
+// With `holdFrames`, the requests for frames 1 .. 23 wait until
+// releaseFrames(): what the page shows while they load can be watched.
+//
+// With `firstFrameProbe`, the page is watched from its first display frame
+// for frame 0: see firstFrameAfterNavigation().
+export async function openVelmo({ scale = 1, holdFrames = false, firstFrameProbe = false } = {}) {
+  const server = await startServer({ '/': SiteFolder, '/__harness/': HarnessFolder });
+  const profile = mkdtempSync(join(tmpdir(), 'velmo-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: ChromiumPath,
+    headless: true,
+    userDataDir: profile,
+    // As root Chromium runs only without its sandbox; the machine has no
+    // network, so nothing that would reach for one.
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--force-color-profile=srgb', '--window-size=1200,900'],
+    defaultViewport: { width: 1100, height: 860, deviceScaleFactor: scale },
+  });
+  const session = new VelmoPage(server, browser, profile, scale);
+  try {
+    await session.loadReferences();
+    session.page = await browser.newPage();
+    session.page.on('pageerror', (error) => session.errors.push(error.message));
+    if (holdFrames) await session.holdFrames();
+    if (firstFrameProbe) await session.probeFirstFrame();
+    session.navigationStart = performance.now();
+    await session.page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    session.box = await session.page.$eval('#picture', (canvas) => {
+      const box = canvas.getBoundingClientRect();
+      return { x: box.left, y: box.top, width: box.width, height: box.height };
+    });
+  } catch (error) {
+    await session.close();
+    throw error;
+  }
+  return session;
+}
+
+// Sampled reference pixels of every frame, decoded by the browser once per
+// test file.
+let references = null;
+
+class VelmoPage {
+  constructor(server, browser, profile, scale) {
+    this.server = server;
+    this.browser = browser;
+    this.profile = profile;
+    this.scale = scale;
+    this.errors = [];
+  }
+
+  async close() {
+    await this.browser.close().catch(() => {});
+    await this.server.close();
+    rmSync(this.profile, { recursive: true, force: true });
+  }
+
+  async holdFrames() {
+    const held = [];
+    let released = false;
+    await this.page.setRequestInterception(true);
+    this.page.on('request', (request) => {
+      const later = /frame_(0[1-9]|1\d|2\d)\.jpg$/.test(request.url());
+      if (later && !released) held.push(request);
+      else request.continue();
+    });
+    this.releaseFrames = () => {
+      released = true;
+      for (const request of held.splice(0)) request.continue();
+    };
+  }
+
+  // Looks at the canvas at every display frame from the start of the page
+  // until it holds frame 0, and notes when (the page's clock starts at
+  // navigation). Reads a few hundred of its pixels each time.
+  async probeFirstFrame() {
+    const points = [];
+    const expected = [];
+    for (let i = 0, y = 0; y < VisibleHeight; y += SampleStep * 8) {
+      for (let x = 0; x < VisibleWidth; x += SampleStep * 8) {
+        i = ((y / SampleStep) * Math.ceil(VisibleWidth / SampleStep) + x / SampleStep) * 3;
+        points.push([Border + x, Border + y]);
+        expected.push([...references[0].subarray(i, i + 3)]);
+      }
+    }
+    await this.page.evaluateOnNewDocument((points, expected) => {
+      const look = () => {
+        const canvas = document.getElementById('picture');
+        if (canvas) {
+          const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          const same = points.every(([x, y], i) => [0, 1, 2].every((c) =>
+            Math.abs(pixels[(y * canvas.width + x) * 4 + c] - expected[i][c]) <= 2));
+          if (same) {
+            window.velmoFirstFrame = performance.now();
+            return;
+          }
+        }
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    }, points, expected);
+  }
+
+  async firstFrameAfterNavigation() {
+    await this.page.waitForFunction(() => window.velmoFirstFrame !== undefined, { timeout: 10000 });
+    return this.page.evaluate(() => window.velmoFirstFrame);
+  }
+
+  async loadReferences() {
+    if (references) return;
+    const harness = await this.browser.newPage();
+    await harness.goto(`${this.server.url}__harness/`);
+    const samples = await harness.evaluate(
+      (count, width, height, step) => sampleFrames(count, width, height, step),
+      FrameCount, VisibleWidth, VisibleHeight, SampleStep);
+    references = samples.map((text) => Buffer.from(text, 'base64'));
+    await harness.close();
+  }
+
+  // The whole of frame `index` as the browser decodes its JPEG, RGBA, the
+  // visible part only. Opens a second tab for a moment: call it while the
+  // page is paused or has ended.
+  async referenceFrame(index) {
+    const harness = await this.browser.newPage();
+    await harness.goto(`${this.server.url}__harness/`);
+    const text = await harness.evaluate((i, w, h) => wholeFrame(i, w, h), index, VisibleWidth, VisibleHeight);
+    await harness.close();
+    await this.page.bringToFront();
+    return Buffer.from(text, 'base64');
+  }
+
+  // --- What the screen shows ---
+
+  // The canvas as it is on screen, in device pixels.
+  async screenshot() {
+    const png = await this.page.screenshot({
+      type: 'png',
+      optimizeForSpeed: true,
+      clip: { x: this.box.x, y: this.box.y, width: ClientWidth, height: ClientHeight },
+    });
+    return decodePng(Buffer.from(png));
+  }
+
+  // The frame a screenshot shows: the closest by the sampled pixels, or
+  // null if none is close (nothing drawn yet, or no frame at all).
+  recognise(shot) {
+    const s = this.scale;
+    const sample = new Uint8Array(references[0].length);
+    let i = 0;
+    for (let y = 0; y < VisibleHeight; y += SampleStep) {
+      const row = (Border + y) * s * shot.width;
+      for (let x = 0; x < VisibleWidth; x += SampleStep, i += 3) {
+        const at = (row + (Border + x) * s) * 4;
+        sample[i] = shot.rgba[at];
+        sample[i + 1] = shot.rgba[at + 1];
+        sample[i + 2] = shot.rgba[at + 2];
+      }
+    }
+    return this.recogniseSample(sample);
+  }
+
+  // The frame whose sampled pixels are closest to `sample`, if close.
+  recogniseSample(sample) {
+    let best = null;
+    let bestDifference = Infinity;
+    references.forEach((reference, frame) => {
+      let difference = 0;
+      for (let i = 0; i < reference.length; ++i) difference += Math.abs(sample[i] - reference[i]);
+      if (difference < bestDifference) {
+        bestDifference = difference;
+        best = frame;
+      }
+    });
+    // Off by a level or so on average at most: a decoder's rounding, not another picture.
+    return bestDifference / references[0].length < 1 ? best : null;
+  }
+
+  async currentFrame() {
+    return this.recognise(await this.screenshot());
+  }
+
+  // Waits until `frame` is on screen.
+  async waitForFrame(frame, timeoutMs = 10000) {
+    const end = performance.now() + timeoutMs;
+    while (performance.now() < end) {
+      if ((await this.currentFrame()) === frame) return true;
+    }
+    return false;
+  }
+
+  // The frame on screen once it has stayed for `quietMs`; null if the
+  // screen never settles within the timeout.
+  async settledFrame(quietMs = 300, timeoutMs = 10000) {
+    const end = performance.now() + timeoutMs;
+    let frame = await this.currentFrame();
+    let since = performance.now();
+    while (performance.now() < end) {
+      const now = await this.currentFrame();
+      if (now !== frame) {
+        frame = now;
+        since = performance.now();
+      } else if (frame !== null && performance.now() - since >= quietMs) {
+        return frame;
+      }
+    }
+    return null;
+  }
+
+  // The distinct frames seen one after another, until `count` of them or
+  // the timeout.
+  async record(count, timeoutMs = 10000) {
+    const seen = [];
+    const end = performance.now() + timeoutMs;
+    while (seen.length < count && performance.now() < end) {
+      const frame = await this.currentFrame();
+      if (frame !== null && frame !== seen.at(-1)) seen.push(frame);
+    }
+    return seen;
+  }
+
+  // The distinct frames the canvas holds at each display frame for
+  // `durationMs`, for paces faster than screenshots can follow: read from
+  // the canvas's pixels at the sampling points, recognised here.
+  async watch(durationMs) {
+    const samples = await this.page.evaluate((duration, border, width, height, step) => new Promise((done) => {
+      const canvas = document.getElementById('picture');
+      const context = canvas.getContext('2d');
+      const seen = [];
+      const end = performance.now() + duration;
+      const look = () => {
+        const pixels = context.getImageData(border, border, width, height).data;
+        const rgb = new Uint8Array(Math.ceil(width / step) * Math.ceil(height / step) * 3);
+        let i = 0;
+        for (let y = 0; y < height; y += step) {
+          for (let x = 0; x < width; x += step) {
+            const at = (y * width + x) * 4;
+            rgb[i++] = pixels[at];
+            rgb[i++] = pixels[at + 1];
+            rgb[i++] = pixels[at + 2];
+          }
+        }
+        let text = '';
+        for (let j = 0; j < rgb.length; j += 8192) text += String.fromCharCode.apply(null, rgb.subarray(j, j + 8192));
+        seen.push(btoa(text));
+        if (performance.now() < end) requestAnimationFrame(look);
+        else done(seen);
+      };
+      requestAnimationFrame(look);
+    }), durationMs, Border, VisibleWidth, VisibleHeight, SampleStep);
+    const frames = [];
+    for (const sample of samples) {
+      const frame = this.recogniseSample(Buffer.from(sample, 'base64'));
+      if (frame !== null && frame !== frames.at(-1)) frames.push(frame);
+    }
+    return frames;
+  }
+
+  // --- Steering ---
+
+  async type(text) {
+    await this.page.keyboard.type(text);
+  }
+
+  async press(key) {
+    await this.page.keyboard.press(key);
+  }
+
+  // Canvas pixel (x, y) on the page; any position, off the canvas too.
+  at(x, y) {
+    return { x: this.box.x + x + 0.5, y: this.box.y + y + 0.5 };
+  }
+
+  async move(x, y) {
+    const p = this.at(x, y);
+    await this.page.mouse.move(p.x, p.y);
+  }
+
+  async click() {
+    await this.page.mouse.down();
+    await this.page.mouse.up();
+  }
+
+  async doubleClick() {
+    await this.click();
+    await this.click();
+  }
+
+  async ended() {
+    return this.page.$eval('#ended', (element) => !element.hidden);
+  }
+
+  // Waits until playback has begun (input while the frames load is
+  // overridden when it starts): a frame other than 0 shows.
+  async waitForPlayback(timeoutMs = 10000) {
+    const end = performance.now() + timeoutMs;
+    while (performance.now() < end) {
+      const frame = await this.currentFrame();
+      if (frame !== null && frame !== 0) return true;
+    }
+    throw new Error('playback never began');
+  }
+
+  // Once playing, sets the pointer's fast pace at the bottom-right and
+  // pauses with `pauseKey`: returns the frame it pauses on (0 when the key
+  // comes within frame 1's second-long pause, as it does unless the
+  // machine is slow).
+  async startPaused(pauseKey = '/') {
+    await this.waitForPlayback();
+    await this.move(ClientWidth - 3, ClientHeight - 1);
+    await this.press(pauseKey);
+    // Longer than the start pace's pause, which may still be under way.
+    const frame = await this.settledFrame(1500);
+    if (frame === null) throw new Error(`${pauseKey} did not pause`);
+    return frame;
+  }
+}
+
+export { sleep };
