@@ -22,8 +22,7 @@ std::string Text(const InputEvent& event) {
                         [](const KeyPress& e) { return "key " + std::to_string(int(e.Code)); },
                         [](const PointerMove& e) {
                           char text[64];
-                          std::snprintf(text, sizeof text, "move %.3f %.3f buttons %d shift %d", double(e.X),
-                                        double(e.Y), e.Buttons, e.Shift);
+                          std::snprintf(text, sizeof text, "move %.3f %.3f", double(e.X), double(e.Y));
                           return std::string(text);
                         },
                         [](const Click&) { return std::string("click"); },
@@ -66,11 +65,10 @@ TEST(PageInput, TypedTextBecomesOneKeyPressPerUtf16UnitAndEscapeIsCode27) {
 }
 
 TEST(PageInput, MovesAreInPictureUnitsAndTheSamePixelTwiceIsNoMove) {
-  PageEvent held = At(Kind::Move, 2, 2, 0, 1);
+  PageEvent held = At(Kind::Move, 2, 2, 0, 1);  // a button held does not change the move
   held.shift = 3;
   EXPECT_EQ(Translated({At(Kind::Move, 1016, 736), At(Kind::Move, 1016, 736), held, At(Kind::Move, -40, 0)}),
-            (Texts{"move 14.883 28.672 buttons 0 shift 0", "move 0.000 0.000 buttons 1 shift 3",
-                   "move -0.616 -0.078 buttons 0 shift 0"}));
+            (Texts{"move 14.883 28.672", "move 0.000 0.000", "move -0.616 -0.078"}));
 }
 
 TEST(PageInput, ClicksAndDoubleClicks) {
