@@ -7,28 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "input_text.h"
+
 namespace velmo {
 namespace {
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-
-std::string Text(const InputEvent& event) {
-  return std::visit(Overloaded{
-                        [](const KeyPress& e) { return "key " + std::to_string(int(e.Code)); },
-                        [](const PointerMove& e) {
-                          char text[64];
-                          std::snprintf(text, sizeof text, "move %.3f %.3f", double(e.X), double(e.Y));
-                          return std::string(text);
-                        },
-                        [](const Click&) { return std::string("click"); },
-                        [](const DoubleClick&) { return std::string("double-click"); },
-                        [](const CloseRequest&) { return std::string("close"); },
-                    },
-                    event);
-}
+using testing::InputText;
 
 // The input events a run of SDL events stands for, as text.
 std::vector<std::string> Translated(const std::vector<SDL_Event>& events) {
@@ -36,7 +20,7 @@ std::vector<std::string> Translated(const std::vector<SDL_Event>& events) {
   std::deque<InputEvent> queue;
   for (const SDL_Event& event : events) translator.Append(event, queue);
   std::vector<std::string> texts;
-  for (const InputEvent& event : queue) texts.push_back(Text(event));
+  for (const InputEvent& event : queue) texts.push_back(InputText(event));
   return texts;
 }
 
