@@ -2,7 +2,8 @@
 # Render the application icon from the frame scene, at every size it ships in.
 #
 #   frames/render-icon.sh      write icons/velmo-<N>.png for N in 16 24 32 48
-#                              64 128 256 512
+#                              64 128 256 512, and icons/window/velmo-<N>.rgba
+#                              for the sizes the program sets on its window
 #
 # The scene's square icon view of frame 0 (Declare=Icon=1) is rendered once at
 # 1024 px on a transparent background, trimmed, and set on a dark rounded tile:
@@ -19,6 +20,10 @@ ROOT=$(cd "$HERE/.." && pwd)
 SCENE="$HERE/scene/velmo.pov"
 OUT_DIR="$ROOT/icons"
 SIZES=(16 24 32 48 64 128 256 512)
+# The program carries these inside itself, as plain R, G, B, A bytes row by
+# row: SDL has no PNG decoder, and the window needs them before any file could
+# be found. Task bars draw 16 to 48 px, window switchers up to 128 px.
+WINDOW_SIZES=(16 24 32 48 64 128)
 BIG=1024                       # render and compose at this size
 
 log() { printf '%s\n' "$*" >&2; }
@@ -71,5 +76,10 @@ for size in "${SIZES[@]}"; do
   [ "$(identify -format '%wx%h' "$OUT_DIR/velmo-$size.png")" = "${size}x${size}" ] ||
     die "velmo-$size.png is not ${size}x${size}"
   log "wrote icons/velmo-$size.png ($(stat -c %s "$OUT_DIR/velmo-$size.png") bytes)"
+done
+mkdir -p "$OUT_DIR/window"
+for size in "${WINDOW_SIZES[@]}"; do
+  convert "$OUT_DIR/velmo-$size.png" -depth 8 "RGBA:$OUT_DIR/window/velmo-$size.rgba"
+  log "wrote icons/window/velmo-$size.rgba"
 done
 log "done in $(( $(date +%s) - start )) s"

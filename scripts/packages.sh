@@ -43,6 +43,13 @@ VELMO_RENDER_PACKAGES=(povray imagemagick)
 # The fuzzer needs clang and its runtimes (libFuzzer, the sanitizers).
 VELMO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
+# Building the Debian package (./package): debhelper and dpkg's build tools.
+VELMO_PACKAGE_PACKAGES=(debhelper dpkg-dev)
+
+# Checking it (scripts/test-package.sh): Debian's package checker, the
+# desktop entry and AppStream validators, a manual page checker.
+VELMO_PACKAGE_TEST_PACKAGES=(lintian desktop-file-utils appstream mandoc groff-base imagemagick)
+
 # The page: clang for WebAssembly with the WASI C library and compiler
 # runtime, binaryen for asyncify, Node.js for the build's page filling and
 # the static server; the web tests add Debian's Chromium, driven by

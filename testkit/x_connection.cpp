@@ -159,6 +159,34 @@ bool XConnection::HasProperty(XWindow window, const char* name) const {
   return read && type != None;
 }
 
+std::vector<unsigned long> XConnection::CardinalListProperty(XWindow window, const char* name) const {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> values;
+  constexpr long kMostItems = 1L << 22;  // a 2048 px square icon with room to spare
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, kMostItems, False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr && format == 32) {
+    // Xlib hands 32-bit items over as longs, whatever the width of a long.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    values.assign(items, items + count);
+  }
+  if (data != nullptr) XFree(data);
+  return values;
+}
+
+std::optional<std::pair<std::string, std::string>> XConnection::ClassHint(XWindow window) const {
+  XClassHint hint{};
+  if (XGetClassHint(display_, window, &hint) == 0) return std::nullopt;
+  std::pair<std::string, std::string> names{hint.res_name != nullptr ? hint.res_name : "",
+                                            hint.res_class != nullptr ? hint.res_class : ""};
+  if (hint.res_name != nullptr) XFree(hint.res_name);
+  if (hint.res_class != nullptr) XFree(hint.res_class);
+  return names;
+}
+
 void XConnection::Sync() const { XSync(display_, False); }
 
 struct ScreenGrabber::SharedImage {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Xlib's own type, named here so that its headers (and their macros, such
@@ -70,6 +71,10 @@ class XConnection {
   std::optional<unsigned long> CardinalProperty(XWindow window, const char* name) const;
   std::string TextProperty(XWindow window, const char* name) const;
   bool HasProperty(XWindow window, const char* name) const;
+  // A list of 32-bit CARDINALs (as _NET_WM_ICON); empty if there is none.
+  std::vector<unsigned long> CardinalListProperty(XWindow window, const char* name) const;
+  // The window's class hint (WM_CLASS): its instance name, then its class name.
+  std::optional<std::pair<std::string, std::string>> ClassHint(XWindow window) const;
 
   // Waits until the server has handled every request sent so far.
   void Sync() const;

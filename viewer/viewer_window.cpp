@@ -17,6 +17,7 @@
 #include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
 #include "viewer/embedded_frames.h"
+#include "viewer/embedded_icons.h"
 #include "viewer/x11_display.h"
 
 namespace velmo {
@@ -73,6 +74,21 @@ bool IsHeadless(const char* driver) {
          std::string_view(driver) == "dummy";
 }
 
+// The program's icon on its window, for the task bar and the window switcher:
+// every size on X, elsewhere the largest, which the system scales.
+void SetIcon(SDL_Window* window) {
+  const auto icons = EmbeddedIcons();
+  if (icons.empty()) return;
+#ifndef _WIN32
+  if (OfferIconSizes(window, icons)) return;
+#endif
+  const EmbeddedIcon& largest = icons.back();
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(largest.Rgba.data()), largest.Size, largest.Size, 32, largest.Size * 4,
+      SDL_PIXELFORMAT_RGBA32));
+  if (surface) SDL_SetWindowIcon(window, surface.get());
+}
+
 }  // namespace
 
 ViewerWindow::SdlVideo::SdlVideo() {
@@ -110,6 +126,10 @@ ViewerWindow::SdlVideo::SdlVideo() {
   // 6000 lines of key sequences, parsed on every start, a third of SDL's
   // start-up time) cannot make any of them.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
+  // The window's X class is the program's desktop id, as its desktop entry
+  // says (StartupWMClass): docks then group the window with its launcher and
+  // show the launcher's icon. SDL would take the executable's file name.
+  setenv("SDL_VIDEO_X11_WMCLASS", VELMO_APP_ID, 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || IsHeadless(SDL_GetCurrentVideoDriver())) {
     const std::string where = x11 != nullptr ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
     SDL_Quit();
@@ -134,6 +154,7 @@ ViewerWindow::ViewerWindow()
     throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
   }
   SkipCrossingNotices(window_.get());
+  SetIcon(window_.get());
   // No SDL_StartTextInput: SDL delivers typed text from the start.
   SDL_RaiseWindow(window_.get());
 }

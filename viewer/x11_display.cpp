@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace velmo {
 namespace {
@@ -36,6 +38,29 @@ void SkipCrossingNotices(SDL_Window* window) {
   if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) return;
   constexpr long kCrossingNotices = EnterWindowMask | LeaveWindowMask | KeymapStateMask;
   XSelectInput(info.info.x11.display, info.info.x11.window, attributes.your_event_mask & ~kCrossingNotices);
+}
+
+bool OfferIconSizes(SDL_Window* window, std::span<const EmbeddedIcon> icons) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  // Each size: width, height, then one 0xAARRGGBB value per pixel. Xlib takes
+  // 32-bit property items as longs, whatever the width of a long.
+  std::vector<unsigned long> data;
+  for (const EmbeddedIcon& icon : icons) {
+    data.push_back(static_cast<unsigned long>(icon.Size));
+    data.push_back(static_cast<unsigned long>(icon.Size));
+    for (std::size_t i = 0; i + 3 < icon.Rgba.size(); i += 4) {
+      data.push_back(static_cast<unsigned long>(icon.Rgba[i + 3]) << 24 |
+                     static_cast<unsigned long>(icon.Rgba[i]) << 16 |
+                     static_cast<unsigned long>(icon.Rgba[i + 1]) << 8 | icon.Rgba[i + 2]);
+    }
+  }
+  Display* display = info.info.x11.display;
+  XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False),
+                  XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                  static_cast<int>(data.size()));
+  return true;
 }
 
 }  // namespace velmo

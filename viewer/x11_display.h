@@ -1,5 +1,9 @@
 #pragma once
 
+#include <span>
+
+#include "viewer/embedded_icons.h"
+
 struct SDL_Window;
 
 namespace velmo {
@@ -20,5 +24,11 @@ void EndProgramOnLostDisplay();
 // events, and focus changes still bring SDL the keyboard state. Does nothing
 // for a window not on X.
 void SkipCrossingNotices(SDL_Window* window);
+
+// Offers the window manager the icon in all its sizes at once (_NET_WM_ICON),
+// so the task bar and the window switcher each take the one drawn for their
+// size instead of scaling the single picture SDL would give. False for a
+// window not on X.
+bool OfferIconSizes(SDL_Window* window, std::span<const EmbeddedIcon> icons);
 
 }  // namespace velmo

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The package checks, run by ./test: builds the Debian package with ./package
+# and holds it to what Debian and a desktop expect of it. Debian's checker
+# (lintian) finds no error and no warning; the desktop entry, the AppStream
+# data and the manual page pass their own validators; the package holds
+# exactly the files listed in tests/package/files.txt; the names and the
+# version agree everywhere they are written; and the executable taken out of
+# the package passes the window tests on a private X server.
+#
+# Run alone, it builds what it needs; ./test runs it last.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+velmo_ensure_packages "${VELMO_PACKAGE_TEST_PACKAGES[@]}"
+
+failures=0
+check() {                      # check DESCRIPTION COMMAND...: runs it, counts a failure
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; failures=$((failures + 1)); fi
+}
+
+./package
+deb=$(ls build/package/velmo_*.deb)
+root=build/package/root
+rm -rf "$root"
+dpkg-deb -x "$deb" "$root"
+app_id=org.velmo.Velmo
+desktop=$root/usr/share/applications/$app_id.desktop
+metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
+manpage=$root/usr/share/man/man1/velmo.1.gz
+version=$(dpkg-deb -f "$deb" Version)
+
+lintian_clean() {
+  # Root is how CI runs; lintian only says it would rather not.
+  local tags
+  tags=$(lintian --display-info --display-level '>=pedantic' "$deb" 2>&1 | grep -v 'running with root privileges') || true
+  [ -z "$tags" ] || printf '%s\n' "$tags"
+  ! grep -q '^[EW]: ' <<<"$tags"
+}
+check "lintian: no error, no warning" lintian_clean
+
+check "desktop-file-validate" desktop-file-validate "$desktop"
+check "appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
+
+man_clean() {                  # both checkers, and neither may say a word
+  local said
+  said=$( { mandoc -T lint -W style "$manpage"; zcat "$manpage" | groff -man -ww -z; } 2>&1) || return 1
+  [ -z "$said" ] || { printf '%s\n' "$said"; return 1; }
+}
+check "manual page: mandoc -T lint and groff -man -ww -z" man_clean
+
+file_list() {
+  diff -u tests/package/files.txt <(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}')
+}
+check "the package holds exactly tests/package/files.txt" file_list
+
+field() { sed -n "s/^$1=//p" "$desktop"; }
+names_agree() {
+  [ "$(field Icon)" = "$app_id" ] && [ "$(field StartupWMClass)" = "$app_id" ] &&
+    [ "$(field Exec)" = velmo ] &&
+    grep -q "<id>$app_id</id>" "$metainfo" &&
+    grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" &&
+    grep -q '<binary>velmo</binary>' "$metainfo"
+}
+check "desktop entry, icon, window class and AppStream data name $app_id" names_agree
+
+version_agrees() {
+  grep -q "<release version=\"$version\"" "$metainfo" &&
+    zcat "$manpage" | grep -q "^\.TH VELMO 1 .* \"Velmo $version\"" &&
+    grep -q "^project(velmo VERSION $version " CMakeLists.txt
+}
+check "package, AppStream release, manual page and CMake project are version $version" version_agrees
+
+# The window carries the icon as raw pixels (icons/window/); they must be the
+# same pictures as the PNGs the desktop shows.
+window_icons_match() {
+  local raw size
+  for raw in icons/window/velmo-*.rgba; do
+    size=${raw##*/velmo-}; size=${size%.rgba}
+    convert "icons/velmo-$size.png" -depth 8 RGBA:- | cmp -s - "$raw" ||
+      { echo "$raw differs from icons/velmo-$size.png" >&2; return 1; }
+  done
+}
+check "window icons are the pixels of icons/velmo-<size>.png" window_icons_match
+
+# The program as the package installs it, in the window tests on a private
+# Xvfb: it opens with its caption and size, shows its frames in order, obeys
+# keys and pointer, quits on Escape, a double-click or the window closing;
+# its X class is the packaged desktop entry's StartupWMClass, and it carries
+# its icon.
+packaged_program_in_window_tests() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELMO_TESTS=ON >/dev/null
+  cmake --build build -j"$(nproc)" --target velmo_window_tests >/dev/null
+  VELMO_PROGRAM="$PWD/$root/usr/bin/velmo" VELMO_DESKTOP_ENTRY="$PWD/$desktop" \
+    ctest --test-dir build --output-on-failure --no-tests=error -j"$(nproc)" \
+      -R '^(ViewerWindowTest|SteeringTest|ViewerWithoutDisplay)\.'
+}
+check "the packaged program passes the window tests" packaged_program_in_window_tests
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures package check(s) failed" >&2
+  exit 1
+fi
+echo "$deb: $(stat -c %s "$deb") bytes, installed size $(dpkg-deb -f "$deb" Installed-Size) KiB: all package checks passed"
