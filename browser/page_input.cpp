@@ -33,7 +33,7 @@ void PageInput::Append(const PageEvent& event, std::deque<InputEvent>& queue) {
       if (last_pointer_ == position) break;
       last_pointer_ = position;
       const PicturePoint at = ToPictureUnits(event.x, event.y);
-      queue.push_back(PointerMove{event.buttons, event.shift, at.X, at.Y});
+      queue.push_back(PointerMove{at.X, at.Y});
       break;
     }
     case PageEventKind::Press: {

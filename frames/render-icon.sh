@@ -30,7 +30,7 @@ log() { printf '%s\n' "$*" >&2; }
 die() { log "render-icon.sh: $*"; exit 1; }
 
 source "$ROOT/scripts/packages.sh"
-velmo_ensure_packages povray imagemagick
+velmo_ensure_packages "${VELMO_RENDER_PACKAGES[@]}"
 
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/velmo-icon.XXXXXX")
 trap 'rm -rf "$TMP"' EXIT

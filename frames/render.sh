@@ -33,23 +33,8 @@ die() { log "render.sh: $*"; exit 1; }
 
 # --- tools ------------------------------------------------------------------
 
-need_package() {               # need_package COMMAND DEBIAN_PACKAGE
-  command -v "$1" >/dev/null 2>&1 && return 0
-  log "$1 not found, installing Debian package $2"
-  if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y "$2"
-  elif command -v sudo >/dev/null 2>&1; then
-    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y "$2"
-  else
-    die "please install $2 first:  sudo apt-get install -y $2"
-  fi
-  command -v "$1" >/dev/null 2>&1 || die "$1 still missing after installing $2"
-}
-
-need_package povray povray
-need_package convert imagemagick
-need_package montage imagemagick
-need_package compare imagemagick
+source "$ROOT/scripts/packages.sh"
+velmo_ensure_packages "${VELMO_RENDER_PACKAGES[@]}"
 command -v od >/dev/null 2>&1 || die "od (coreutils) is missing"
 
 # --- which frames -------------------------------------------------------------

@@ -15,8 +15,6 @@ struct KeyPress {
 // the top-left corner of the drawing area. Negative or beyond the surface
 // while a button is held and the pointer has left the window.
 struct PointerMove {
-  int Buttons = 0;
-  int Shift = 0;
   float X = 0;
   float Y = 0;
 };

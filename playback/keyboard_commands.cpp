@@ -7,7 +7,7 @@ namespace velmo {
 namespace {
 
 // The keys listed in the window caption and the command each one writes.
-constexpr std::array<std::pair<char16_t, int>, 7> kKeyCommands{{
+constexpr std::array<std::pair<char16_t, CommandCode>, 7> kKeyCommands{{
     {u'-', PlayBackward},
     {u'+', PlayForward},
     {u',', PlayForward},
@@ -19,7 +19,7 @@ constexpr std::array<std::pair<char16_t, int>, 7> kKeyCommands{{
 
 }  // namespace
 
-std::optional<int> CommandForCharacter(char16_t code) {
+std::optional<CommandCode> CommandForCharacter(char16_t code) {
   for (const auto& [key, command] : kKeyCommands) {
     if (key == code) return command;
   }

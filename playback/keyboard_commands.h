@@ -11,7 +11,7 @@ inline constexpr char16_t EscapeCode = 27;
 
 // The command a typed character asks for; nothing for characters that steer
 // nothing. Exact match: no case folding, no layout guessing.
-std::optional<int> CommandForCharacter(char16_t code);
+std::optional<CommandCode> CommandForCharacter(char16_t code);
 
 // Key-press handler: Escape ends the program, a mapped character sets Command.
 Flow OnKeyPress(PlaybackState& state, char16_t code);

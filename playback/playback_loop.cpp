@@ -30,31 +30,31 @@ void AdvanceFrame(PlaybackState& s) {
   constexpr int kBack = FrameCount - 1;
   if (s.Command == PlayBackward) {
     s.Frame = Wrap(s.Frame + kBack);
-    s.ForwardFlag = 0;
-    s.ReverseFlag = 1;
+    s.ForwardFlag = Off;
+    s.ReverseFlag = On;
     s.Command = Playing;
   }
   if (s.Command == PlayForward) {
     s.Frame = Wrap(s.Frame + 1);
-    s.ReverseFlag = 0;
-    s.ForwardFlag = 1;
+    s.ReverseFlag = Off;
+    s.ForwardFlag = On;
     s.Command = Playing;
   }
   if (s.Command == StepBack) {
     // A direction flag cancels the step: the pause lands on the frame shown.
     s.Frame = Wrap(s.Frame + kBack + s.ReverseFlag + s.ForwardFlag);
-    s.ForwardFlag = 0;
-    s.ReverseFlag = 0;
+    s.ForwardFlag = Off;
+    s.ReverseFlag = Off;
     s.Command = Paused;
   }
   if (s.Command == StepForward) {
     s.Frame = Wrap(s.Frame + FrameCount + 1 - s.ReverseFlag - s.ForwardFlag);
-    s.ForwardFlag = 0;
-    s.ReverseFlag = 0;
+    s.ForwardFlag = Off;
+    s.ReverseFlag = Off;
     s.Command = Paused;
   }
-  if (s.Command != Paused && s.ReverseFlag == 0) s.Frame = Wrap(s.Frame + 1);
-  if (s.ReverseFlag == 1) s.Frame = Wrap(s.Frame + kBack);
+  if (s.Command != Paused && s.ReverseFlag == Off) s.Frame = Wrap(s.Frame + 1);
+  if (s.ReverseFlag == On) s.Frame = Wrap(s.Frame + kBack);
 }
 
 std::optional<int> SlotToShow(const PlaybackState& s) {

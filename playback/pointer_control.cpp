@@ -3,7 +3,7 @@
 namespace velmo {
 
 void OnPointerMove(PlaybackState& state, float x, float y) {
-  if (state.ScrubMode == 0) {
+  if (state.ScrubMode == Off) {
     // Farther right and down means a longer pause; the product is formed in
     // double and kept in single precision like the coordinates.
     state.Delay = static_cast<float>(static_cast<double>(x) * 30.0 * static_cast<double>(y));
@@ -15,13 +15,13 @@ void OnPointerMove(PlaybackState& state, float x, float y) {
 }
 
 void OnClick(PlaybackState& state) {
-  if (state.ScrubMode == 0) {
+  if (state.ScrubMode == Off) {
     state.SavedCommand = state.Command;
     state.SavedForward = state.ForwardFlag;
     state.SavedReverse = state.ReverseFlag;
   }
-  state.ScrubMode = (state.ScrubMode + 1) % 2;
-  if (state.ScrubMode == 0) {
+  state.ScrubMode = Toggled(state.ScrubMode);
+  if (state.ScrubMode == Off) {
     state.Command = state.SavedCommand;
     state.ForwardFlag = state.SavedForward;
     state.ReverseFlag = state.SavedReverse;

@@ -1,4 +1,5 @@
-# Sourced by ./run and ./test: installs the Debian packages a step needs.
+# Sourced by ./run, ./test, bench/run and frames/render*.sh: installs the
+# Debian packages a step needs.
 
 # Installs those of the named packages that are missing: with apt-get when
 # root, with sudo when it needs no password, otherwise says what to run.
@@ -34,6 +35,10 @@ VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev li
 # server with its keyboard data, and the X libraries the tests drive it with.
 VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xkb-data x11-xkb-utils
   libx11-dev libxext-dev libxtst-dev)
+
+# Rendering the frames and the icon from the scene (frames/render.sh,
+# frames/render-icon.sh): POV-Ray, and ImageMagick to encode and check.
+VELMO_RENDER_PACKAGES=(povray imagemagick)
 
 # The fuzzer needs clang and its runtimes (libFuzzer, the sanitizers).
 VELMO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

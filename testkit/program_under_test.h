@@ -26,10 +26,12 @@
 //                      spaces: "WINEPREFIX=/tmp/wine-velmo WINEDEBUG=-all".
 //   VELMO_PROGRAM_NATIVE  1 if the process started is the program itself on
 //                      Linux, 0 if not; default 1 without a launcher, else 0.
-//                      Tests that read /proc figures of the program (memory,
-//                      stopping it in slices) skip themselves unless it is 1.
+//                      Unless it is 1, tests leave out what needs the
+//                      program's /proc figures (its memory; stopping it in
+//                      slices), skipping themselves where that is all they do.
 //   VELMO_XVFB_SCREEN  the private Xvfb's screen, WIDTHxHEIGHTxDEPTH
-//                      (default 1280x1024x24; 16 and 30 bit depths work).
+//                      (default 1280x1024x24; pictures read back at depth 16
+//                      and 30 too, whether or not the program draws there).
 //   VELMO_WINDOW_MANAGER  a window manager to run on that Xvfb, e.g.
 //                      "openbox"; default none.
 //   VELMO_TEST_DISPLAY an X display that is already running (e.g. Xwayland

@@ -62,9 +62,11 @@ std::optional<Picture> XClient::Grab(XWindow window) {
 
 std::optional<Picture> XClient::Grab(XWindow window, const Rect& area) {
   Picture picture;
-  if (!grabber_.Grab(window, area, picture)) return std::nullopt;
+  if (!Grab(window, area, picture)) return std::nullopt;
   return picture;
 }
+
+bool XClient::Grab(XWindow window, const Rect& area, Picture& out) { return grabber_.Grab(window, area, out); }
 
 void XClient::Focus(XWindow window) {
   XSetInputFocus(x_.Display(), window, RevertToParent, CurrentTime);

@@ -32,6 +32,8 @@ class XClient {
   // The window's client area as shown on the screen, or part of it; nothing if it is gone.
   std::optional<Picture> Grab(XWindow window);
   std::optional<Picture> Grab(XWindow window, const Rect& area);
+  // The same into a picture kept from an earlier read: no new memory for each.
+  bool Grab(XWindow window, const Rect& area, Picture& out);
 
   void Focus(XWindow window);
 

@@ -9,18 +9,6 @@
 namespace velmo {
 namespace {
 
-// Mouse button mask as the handlers take it: 1 left, 2 right, 4 middle.
-int ButtonMask(Uint32 sdl_state) {
-  return ((sdl_state & SDL_BUTTON_LMASK) ? 1 : 0) | ((sdl_state & SDL_BUTTON_RMASK) ? 2 : 0) |
-         ((sdl_state & SDL_BUTTON_MMASK) ? 4 : 0);
-}
-
-// Shift state: 1 shift, 2 control, 4 alt.
-int ShiftMask() {
-  const SDL_Keymod mod = SDL_GetModState();
-  return ((mod & KMOD_SHIFT) ? 1 : 0) | ((mod & KMOD_CTRL) ? 2 : 0) | ((mod & KMOD_ALT) ? 4 : 0);
-}
-
 // The visible part of the picture surface is the whole client area.
 bool OnPicture(int client_x, int client_y) {
   return client_x >= 0 && client_y >= 0 && client_x < ClientWidth && client_y < ClientHeight;
@@ -55,7 +43,7 @@ void InputTranslator::Append(const SDL_Event& event, std::deque<InputEvent>& que
       if (last_pointer_ == position) break;
       last_pointer_ = position;
       const PicturePoint at = ToPictureUnits(event.motion.x, event.motion.y);
-      queue.push_back(PointerMove{ButtonMask(event.motion.state), ShiftMask(), at.X, at.Y});
+      queue.push_back(PointerMove{at.X, at.Y});
       break;
     }
     // Clicks are the left button's. SDL counts presses that follow each other

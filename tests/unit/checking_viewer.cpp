@@ -24,16 +24,6 @@ bool SameFloat(float a, float b) {
   return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
-std::string ModelText(const model::ModelState& s) {
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "Frame %d Command %d Forward %d Reverse %d Delay %.9g ScrubMode %d LastY %.9g "
-                "Saved %d/%d/%d Page %d",
-                s.frame, s.command, s.forward, s.reverse, static_cast<double>(s.delay), s.scrub,
-                static_cast<double>(s.last_y), s.saved_command, s.saved_forward, s.saved_reverse, s.page);
-  return text;
-}
-
 std::string Describe(const InputEvent& event) {
   char text[96];
   if (const auto* key = std::get_if<KeyPress>(&event)) {
@@ -51,18 +41,6 @@ std::string Describe(const InputEvent& event) {
   return text;
 }
 
-int Motion(model::Then then) {
-  switch (then) {
-    case model::Then::PlaysForward:
-      return 1;
-    case model::Then::PlaysBackward:
-      return -1;
-    case model::Then::StaysPaused:
-      break;
-  }
-  return 0;
-}
-
 }  // namespace
 
 CheckingViewer::CheckingViewer(const PlaybackState& real, Choices& choices, std::int64_t events,
@@ -76,7 +54,7 @@ std::string CheckingViewer::Recent() const {
 }
 
 void CheckingViewer::Break(const std::string& what) const {
-  throw RuleBroken(what + "\n  real:  " + StateText(real_) + "\n  model: " + ModelText(model_) +
+  throw RuleBroken(what + "\n  real:  " + StateText(real_) + "\n  model: " + StateText(model_) +
                    "\n  after " + std::to_string(delivered_) + " events and " + std::to_string(iterations_) +
                    " iterations; the last events: " + Recent());
 }
@@ -84,18 +62,18 @@ void CheckingViewer::Break(const std::string& what) const {
 void CheckingViewer::CheckState(const char* where) const {
   const PlaybackState& r = real_;
   if (r.Frame < 0 || r.Frame >= FrameCount) Break(std::string("Frame out of range when it ") + where);
-  if ((r.ForwardFlag != 0 && r.ForwardFlag != 1) || (r.ReverseFlag != 0 && r.ReverseFlag != 1)) {
+  if ((r.ForwardFlag != Off && r.ForwardFlag != On) || (r.ReverseFlag != Off && r.ReverseFlag != On)) {
     Break(std::string("a direction flag is neither 0 nor 1 when it ") + where);
   }
-  if (r.ForwardFlag == 1 && r.ReverseFlag == 1) Break(std::string("both direction flags set when it ") + where);
-  if (r.Command < StepBack || r.Command > PlayForward) Break(std::string("unknown Command when it ") + where);
-  if (r.ScrubMode != 0 && r.ScrubMode != 1) Break(std::string("ScrubMode neither 0 nor 1 when it ") + where);
+  if (r.ForwardFlag == On && r.ReverseFlag == On) Break(std::string("both direction flags set when it ") + where);
+  if (r.ScrubMode != Off && r.ScrubMode != On) Break(std::string("ScrubMode neither 0 nor 1 when it ") + where);
+  const model::ModelState real = AsModelState(r);
   const model::ModelState& m = model_;
-  const bool same = r.Frame == m.frame && r.Command == m.command && r.ForwardFlag == m.forward &&
-                    r.ReverseFlag == m.reverse && SameFloat(r.Delay, m.delay) && r.ScrubMode == m.scrub &&
-                    SameFloat(r.LastY, m.last_y) && r.SavedCommand == m.saved_command &&
-                    r.SavedForward == m.saved_forward && r.SavedReverse == m.saved_reverse &&
-                    r.Page == m.page;
+  const bool same = real.frame == m.frame && real.command == m.command && real.forward == m.forward &&
+                    real.reverse == m.reverse && SameFloat(real.delay, m.delay) && real.scrub == m.scrub &&
+                    SameFloat(real.last_y, m.last_y) && real.saved_command == m.saved_command &&
+                    real.saved_forward == m.saved_forward && real.saved_reverse == m.saved_reverse &&
+                    real.page == m.page;
   if (!same) Break(std::string("the state differs from the rules when it ") + where);
 }
 
@@ -140,7 +118,7 @@ void CheckingViewer::ShowFrame(int slot) {
 
   const bool one_shot = command != model::kPaused && command != model::kPlaying;
   if (promised_ && !one_shot && as_left && command == left_command_ &&
-      model_.frame != model::Wrap(frame_before + Motion(*promised_))) {
+      model_.frame != model::Wrap(frame_before + model::Motion(*promised_))) {
     Break("does not go on as the table of effects says after a command");
   }
   promised_.reset();

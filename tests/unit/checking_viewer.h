@@ -21,9 +21,9 @@ struct RuleBroken : std::runtime_error {
 // A viewer for RunPlayback that feeds it events from an EventStream and,
 // at every call the loop makes, holds the real PlaybackState against the
 // model and the invariants: Frame in 0 .. 23, never both direction flags,
-// Command a known code, the slot shown in 0 .. 23, loading in order, each
-// pause as long as Delay says, no polling again once nothing is queued, and
-// nothing at all after an event that ends the program. Once a pause is over
+// the slot shown in 0 .. 23, loading in order, each pause as long as Delay
+// says, no polling again once nothing is queued, and nothing at all after an
+// event that ends the program. Once a pause is over
 // the loop may rest instead of repeating iterations that change nothing:
 // only when the rules say the next iteration would change nothing, and only
 // until an event arrives and the pause it arrived in ends. Throws RuleBroken

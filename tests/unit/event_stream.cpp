@@ -119,8 +119,11 @@ InputEvent EventStream::Next() {
     return next;
   }
   if (endings_ && choices_.Below(1024) == 0) return Ending();
-  const auto buttons = static_cast<int>(choices_.Below(8));
-  const auto shift = static_cast<int>(choices_.Below(8));
+  // Two draws that once chose the pointer's buttons and shift state, which
+  // the handlers never read: still made, so that every seed and every
+  // corpus entry keeps standing for the events it always did.
+  choices_.Below(8);
+  choices_.Below(8);
   const std::uint32_t kind = choices_.Below(16);
   if (kind < 6) return KeyPress{AnyCharacter()};
   if (kind == 6) {
@@ -138,10 +141,10 @@ InputEvent EventStream::Next() {
       // From a pixel position anywhere, as the window reports it.
       const int x = AnyPixel();
       const PicturePoint at = ToPictureUnits(x, AnyPixel());
-      return PointerMove{buttons, shift, at.X, at.Y};
+      return PointerMove{at.X, at.Y};
     }
     const float x = AnyCoordinate(true);
-    return PointerMove{buttons, shift, x, AnyCoordinate(false)};
+    return PointerMove{x, AnyCoordinate(false)};
   }
   return Click{};
 }

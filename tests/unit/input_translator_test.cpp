@@ -7,29 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "input_text.h"
+
 namespace velmo {
 namespace {
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-
-std::string Text(const InputEvent& event) {
-  return std::visit(Overloaded{
-                        [](const KeyPress& e) { return "key " + std::to_string(int(e.Code)); },
-                        [](const PointerMove& e) {
-                          char text[64];
-                          std::snprintf(text, sizeof text, "move %.3f %.3f buttons %d", double(e.X),
-                                        double(e.Y), e.Buttons);
-                          return std::string(text);
-                        },
-                        [](const Click&) { return std::string("click"); },
-                        [](const DoubleClick&) { return std::string("double-click"); },
-                        [](const CloseRequest&) { return std::string("close"); },
-                    },
-                    event);
-}
+using testing::InputText;
 
 // The input events a run of SDL events stands for, as text.
 std::vector<std::string> Translated(const std::vector<SDL_Event>& events) {
@@ -37,7 +20,7 @@ std::vector<std::string> Translated(const std::vector<SDL_Event>& events) {
   std::deque<InputEvent> queue;
   for (const SDL_Event& event : events) translator.Append(event, queue);
   std::vector<std::string> texts;
-  for (const InputEvent& event : queue) texts.push_back(Text(event));
+  for (const InputEvent& event : queue) texts.push_back(InputText(event));
   return texts;
 }
 
@@ -100,9 +83,9 @@ TEST(InputTranslator, TypedTextBecomesOneKeyPressPerCharacterInOrder) {
 }
 
 TEST(InputTranslator, PointerMovesInPictureUnitsAlsoOffThePicture) {
-  EXPECT_EQ(Translated({Motion(2, 2, 0)}), Texts{"move 0.000 0.000 buttons 0"});
-  EXPECT_EQ(Translated({Motion(1016, 736, 0)}), Texts{"move 14.883 28.672 buttons 0"});
-  EXPECT_EQ(Translated({Motion(-30, -50, SDL_BUTTON_LMASK)}), Texts{"move -0.470 -2.031 buttons 1"});
+  EXPECT_EQ(Translated({Motion(2, 2, 0)}), Texts{"move 0.000 0.000"});
+  EXPECT_EQ(Translated({Motion(1016, 736, 0)}), Texts{"move 14.883 28.672"});
+  EXPECT_EQ(Translated({Motion(-30, -50, SDL_BUTTON_LMASK)}), Texts{"move -0.470 -2.031"});
 }
 
 TEST(InputTranslator, APositionRepeatedIsNoMove) {
@@ -111,7 +94,7 @@ TEST(InputTranslator, APositionRepeatedIsNoMove) {
   EXPECT_EQ(Translated({Motion(500, 100, 0), Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 500, 100),
                         Motion(500, -30, SDL_BUTTON_LMASK), WindowEvent(SDL_WINDOWEVENT_LEAVE),
                         WindowEvent(SDL_WINDOWEVENT_ENTER), Motion(500, -30, SDL_BUTTON_LMASK)}),
-            (Texts{"move 7.309 3.828 buttons 0", "move 7.309 -1.250 buttons 1"}));
+            (Texts{"move 7.309 3.828", "move 7.309 -1.250"}));
   // A purely sideways move is a move.
   EXPECT_EQ(Translated({Motion(500, 100, 0), Motion(600, 100, 0)}).size(), 2u);
 }

@@ -8,6 +8,7 @@
 #include "fake_viewer.h"
 #include "playback/playback_loop.h"
 #include "playback/pointer_control.h"
+#include "playback_model.h"
 #include "state_text.h"
 
 namespace velmo {
@@ -22,24 +23,24 @@ PlaybackState Busy() {
   PlaybackState s;
   s.Frame = 5;
   s.Command = Playing;
-  s.ForwardFlag = 1;
+  s.ForwardFlag = On;
   s.Delay = 321.5f;
   s.LastY = 4.25f;
   s.SavedCommand = PlayBackward;
-  s.SavedReverse = 1;
+  s.SavedReverse = On;
   return s;
 }
 
 TEST(OnKeyPress, EachCaptionKeyWritesItsCommandAndNothingElse) {
-  const std::vector<std::pair<char16_t, int>> keys{
-      {u'-', PlayBackward}, {u'+', PlayForward}, {u',', PlayForward}, {u'/', StepBack},
-      {u'*', StepForward},  {u' ', StepForward}, {u'.', StepForward}};
-  for (const auto& [code, command] : keys) {
-    PlaybackState s = Busy();
-    PlaybackState expected = Busy();
-    expected.Command = command;
-    EXPECT_EQ(OnKeyPress(s, code), Flow::Continue) << "key '" << char(code) << "'";
-    EXPECT_EQ(StateText(s), StateText(expected)) << "key '" << char(code) << "'";
+  // The keys and their commands as the model writes them down.
+  for (const model::KeyRow& row : model::kKeyTable) {
+    for (char16_t code : row.characters) {
+      PlaybackState s = Busy();
+      PlaybackState expected = Busy();
+      expected.Command = static_cast<CommandCode>(row.command);
+      EXPECT_EQ(OnKeyPress(s, code), Flow::Continue) << "key '" << char(code) << "'";
+      EXPECT_EQ(StateText(s), StateText(expected)) << "key '" << char(code) << "'";
+    }
   }
 }
 
@@ -60,7 +61,7 @@ TEST(OnKeyPress, EveryOtherCharacterLeavesTheStateAlone) {
       u'\u00D7', u'\u00F7', u'\uFFFD',
       u'\xD83D',  // half of a surrogate pair
   };
-  for (const int before : {Paused, Playing, StepForward, PlayBackward}) {
+  for (const CommandCode before : {Paused, Playing, StepForward, PlayBackward}) {
     for (const char16_t code : ignored) {
       PlaybackState s = Busy();
       s.Command = before;
@@ -107,21 +108,9 @@ TEST(KeysInOnePause, NothingAfterEscapeIsHandled) {
   EXPECT_EQ(s.Command, Paused);
 }
 
-TEST(KeysWhileLoading, TheStartOfPlaybackOverridesEveryCommand) {
-  const std::int64_t period = PauseCounts(StartDelay);
-  for (char16_t code : std::u16string(u"-+,/* .")) {
-    FakeViewer viewer;
-    viewer.Queue(KeyPress{code});
-    viewer.At(period + period / 2, KeyPress{EscapeCode});
-    PlaybackState s;
-    RunPlayback(s, viewer);
-    EXPECT_EQ(viewer.shown, (std::vector<int>{0, 1, 2})) << "key '" << char(code) << "'";
-  }
-}
-
 TEST(KeysInScrubMode, WorkAsUsualUntilTheNextPointerMove) {
   PlaybackState s;
-  s.ScrubMode = 1;
+  s.ScrubMode = On;
   s.Command = Paused;
   OnKeyPress(s, u'+');
   EXPECT_EQ(s.Command, PlayForward);

@@ -7,31 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "input_text.h"
+
 namespace velmo {
 namespace {
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
-
-std::string Text(const InputEvent& event) {
-  return std::visit(Overloaded{
-                        [](const KeyPress& e) { return "key " + std::to_string(int(e.Code)); },
-                        [](const PointerMove& e) {
-                          char text[64];
-                          std::snprintf(text, sizeof text, "move %.3f %.3f buttons %d shift %d", double(e.X),
-                                        double(e.Y), e.Buttons, e.Shift);
-                          return std::string(text);
-                        },
-                        [](const Click&) { return std::string("click"); },
-                        [](const DoubleClick&) { return std::string("double-click"); },
-                        [](const CloseRequest&) { return std::string("close"); },
-                    },
-                    event);
-}
+using testing::InputText;
 
 PageEvent Typed(const char* utf8) {
   PageEvent event{PageEventKind::Text};
@@ -53,7 +34,7 @@ std::vector<std::string> Translated(const std::vector<PageEvent>& events) {
   std::deque<InputEvent> queue;
   for (const PageEvent& event : events) input.Append(event, queue);
   std::vector<std::string> texts;
-  for (const InputEvent& event : queue) texts.push_back(Text(event));
+  for (const InputEvent& event : queue) texts.push_back(InputText(event));
   return texts;
 }
 
@@ -66,11 +47,10 @@ TEST(PageInput, TypedTextBecomesOneKeyPressPerUtf16UnitAndEscapeIsCode27) {
 }
 
 TEST(PageInput, MovesAreInPictureUnitsAndTheSamePixelTwiceIsNoMove) {
-  PageEvent held = At(Kind::Move, 2, 2, 0, 1);
+  PageEvent held = At(Kind::Move, 2, 2, 0, 1);  // a button held does not change the move
   held.shift = 3;
   EXPECT_EQ(Translated({At(Kind::Move, 1016, 736), At(Kind::Move, 1016, 736), held, At(Kind::Move, -40, 0)}),
-            (Texts{"move 14.883 28.672 buttons 0 shift 0", "move 0.000 0.000 buttons 1 shift 3",
-                   "move -0.616 -0.078 buttons 0 shift 0"}));
+            (Texts{"move 14.883 28.672", "move 0.000 0.000", "move -0.616 -0.078"}));
 }
 
 TEST(PageInput, ClicksAndDoubleClicks) {

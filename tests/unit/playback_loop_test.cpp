@@ -8,69 +8,64 @@
 
 #include "fake_viewer.h"
 #include "playback/keyboard_commands.h"
+#include "playback_model.h"
 
 namespace velmo {
 namespace {
 
 using testing::FakeViewer;
 
-// The play states a key can meet, as the loop leaves them between iterations.
-enum class Before { Paused, PlayingForward, PlayingBackward, PlayingAtStart };
+using model::Before;
 
+// A state the loop leaves between iterations, on `frame` at the start pace.
 PlaybackState StateOnFrame(int frame, Before before) {
   PlaybackState s;
   s.Frame = frame;
   s.Delay = StartDelay;
   s.Command = before == Before::Paused ? Paused : Playing;
-  s.ForwardFlag = before == Before::PlayingForward ? 1 : 0;
-  s.ReverseFlag = before == Before::PlayingBackward ? 1 : 0;
+  s.ForwardFlag = before == Before::PlayingForward ? On : Off;
+  s.ReverseFlag = before == Before::PlayingBackward ? On : Off;
   return s;
 }
 
-struct KeyCase {
-  Before before;
-  int command;
-  int first;   // frame shown by the iteration that applies the key
-  int second;  // frame shown by the iteration after it
-};
+}  // namespace
+}  // namespace velmo
 
-class WhatTheRulesGive : public ::testing::TestWithParam<KeyCase> {};
+namespace velmo::model {
+// Test listings show a row by its values, not as bytes.
+void PrintTo(const GiveRow& row, std::ostream* out) {
+  *out << "before " << static_cast<int>(row.before) << ", command " << row.command;
+}
+}  // namespace velmo::model
 
-// f is 5; every row of the table of effects, checked over two iterations so
-// that "then plays", "keeps playing" and "stays" are told apart.
+namespace velmo {
+namespace {
+
+class WhatTheRulesGive : public ::testing::TestWithParam<model::GiveRow> {};
+
+// f is 5; every row of the model's table of effects, checked over two
+// iterations so that "then plays", "keeps playing" and "stays" are told apart.
 TEST_P(WhatTheRulesGive, FromFrameFive) {
-  const KeyCase c = GetParam();
-  PlaybackState s = StateOnFrame(5, c.before);
-  s.Command = c.command;
+  const model::GiveRow row = GetParam();
+  PlaybackState s = StateOnFrame(5, row.before);
+  s.Command = static_cast<CommandCode>(row.command);
   AdvanceFrame(s);
-  EXPECT_EQ(s.Frame, c.first);
+  const int first = model::Wrap(5 + row.first);
+  EXPECT_EQ(s.Frame, first);
   AdvanceFrame(s);
-  EXPECT_EQ(s.Frame, c.second);
-  EXPECT_FALSE(s.ForwardFlag == 1 && s.ReverseFlag == 1);
+  EXPECT_EQ(s.Frame, model::Wrap(first + model::Motion(row.then)));
+  EXPECT_FALSE(s.ForwardFlag == On && s.ReverseFlag == On);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WhatTheRulesGive,
-    ::testing::Values(
-        KeyCase{Before::Paused, PlayForward, 7, 8}, KeyCase{Before::Paused, PlayBackward, 3, 2},
-        KeyCase{Before::Paused, StepForward, 6, 6}, KeyCase{Before::Paused, StepBack, 4, 4},
-        KeyCase{Before::PlayingForward, PlayForward, 7, 8},
-        KeyCase{Before::PlayingForward, PlayBackward, 3, 2},
-        KeyCase{Before::PlayingForward, StepForward, 5, 5},
-        KeyCase{Before::PlayingForward, StepBack, 5, 5},
-        KeyCase{Before::PlayingBackward, PlayForward, 7, 8},
-        KeyCase{Before::PlayingBackward, PlayBackward, 3, 2},
-        KeyCase{Before::PlayingBackward, StepForward, 5, 5},
-        KeyCase{Before::PlayingBackward, StepBack, 5, 5},
-        KeyCase{Before::PlayingAtStart, PlayForward, 7, 8},
-        KeyCase{Before::PlayingAtStart, PlayBackward, 3, 2},
-        KeyCase{Before::PlayingAtStart, StepForward, 6, 6},
-        KeyCase{Before::PlayingAtStart, StepBack, 4, 4}));
+INSTANTIATE_TEST_SUITE_P(Table, WhatTheRulesGive, ::testing::ValuesIn(model::kWhatTheRulesGive),
+                         [](const ::testing::TestParamInfo<model::GiveRow>& info) {
+                           return "Row" + std::to_string(info.index);
+                         });
 
 struct WrapCase {
   int frame;
   Before before;
-  int command;
+  CommandCode command;
   int expected;
 };
 
@@ -184,16 +179,41 @@ TEST(RunPlayback, PlaysOnwardFromFrameOneAndWrapsAtTheStartPace) {
   EXPECT_EQ(viewer.NowUs(), 25 * period + period / 2) << "quits in the middle of the pause";
 }
 
-TEST(RunPlayback, InputDuringLoadingIsOverriddenByTheStartOfPlayback) {
+// Input handled while the frames load: each key of the caption, and a key
+// with a pointer move that would set a fast pace. The start of playback
+// overrides what it wrote: playing forward at the start pace.
+struct LoadingCase {
+  std::string name;
+  std::vector<InputEvent> input;
+};
+
+void PrintTo(const LoadingCase& c, std::ostream* out) { *out << c.name; }
+
+class InputWhileLoading : public ::testing::TestWithParam<LoadingCase> {};
+
+TEST_P(InputWhileLoading, IsOverriddenByTheStartOfPlayback) {
   FakeViewer viewer;
-  viewer.Queue(KeyPress{u'-'});
-  viewer.Queue(PointerMove{0, 0, 1.0f, 1.0f});  // would set a 30-count pause
-  viewer.At(PauseCounts(StartDelay) / 2, KeyPress{EscapeCode});
+  for (const InputEvent& event : GetParam().input) viewer.Queue(event);
+  const std::int64_t period = PauseCounts(StartDelay);
+  viewer.At(period + period / 2, KeyPress{EscapeCode});
   PlaybackState s;
   RunPlayback(s, viewer);
-  EXPECT_EQ(viewer.shown, (std::vector<int>{0, 1}));
+  EXPECT_EQ(viewer.shown, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(s.Delay, StartDelay);
 }
+
+std::vector<LoadingCase> InputsWhileLoading() {
+  std::vector<LoadingCase> cases;
+  for (const model::KeyRow& row : model::kKeyTable) {
+    for (char16_t key : row.characters) cases.push_back({"Key" + std::to_string(int(key)), {KeyPress{key}}});
+  }
+  // The move alone would set a 30-count pause.
+  cases.push_back({"MinusAndAPointerMove", {KeyPress{u'-'}, PointerMove{1.0f, 1.0f}}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InputWhileLoading, ::testing::ValuesIn(InputsWhileLoading()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(RunPlayback, EscapeWhileLoadingEndsBeforeAnythingPlays) {
   FakeViewer viewer;
@@ -259,14 +279,14 @@ TEST(AtRest, OnlyWhileTheNextIterationWouldChangeNothing) {
   EXPECT_TRUE(AtRest(paused));
   paused.Delay = 0;  // the pace makes no difference
   EXPECT_TRUE(AtRest(paused));
-  for (int pending : {StepForward, StepBack, PlayForward, PlayBackward, Playing}) {
+  for (CommandCode pending : {StepForward, StepBack, PlayForward, PlayBackward, Playing}) {
     PlaybackState s = paused;
     s.Command = pending;
-    EXPECT_FALSE(AtRest(s)) << "command " << pending;
+    EXPECT_FALSE(AtRest(s)) << "command " << Code(pending);
   }
   EXPECT_FALSE(AtRest(StateOnFrame(5, Before::PlayingBackward)));
   PlaybackState reverse_paused = paused;  // a restored scrub state can pair these
-  reverse_paused.ReverseFlag = 1;
+  reverse_paused.ReverseFlag = On;
   EXPECT_FALSE(AtRest(reverse_paused));
 }
 
@@ -301,14 +321,14 @@ TEST_P(RestingWhilePaused, InputLandsWhereRepeatedPausesWouldHaveLandedIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, RestingWhilePaused,
-                         ::testing::Values(RestCase{PointerMove{0, 0, 2.0f, 25.0f}, 1501},
-                                           RestCase{PointerMove{0, 0, 0.0f, 0.0f}, 1}));
+                         ::testing::Values(RestCase{PointerMove{2.0f, 25.0f}, 1501},
+                                           RestCase{PointerMove{0.0f, 0.0f}, 1}));
 
 TEST(RestUntilInput, EscapeEndsAtOnceAndAPaceChangeKeepsTheRest) {
   FakeViewer viewer;
   PlaybackState s = StateOnFrame(5, Before::Paused);
   s.Delay = 999;
-  viewer.At(2500, PointerMove{0, 0, 1.0f, 1.0f});
+  viewer.At(2500, PointerMove{1.0f, 1.0f});
   ASSERT_EQ(RestUntilInput(s, viewer), Flow::Continue);
   EXPECT_EQ(viewer.NowUs(), 3000) << "the pause of 1000 the move fell in";
   EXPECT_EQ(s.Delay, 30.0f);

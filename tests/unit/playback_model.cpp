@@ -35,6 +35,18 @@ std::optional<GiveRow> WhatTheRulesGive(int command_left, int forward, int rever
   return std::nullopt;
 }
 
+int Motion(Then then) {
+  switch (then) {
+    case Then::PlaysForward:
+      return 1;
+    case Then::PlaysBackward:
+      return -1;
+    case Then::StaysPaused:
+      break;
+  }
+  return 0;
+}
+
 double PauseCounts(float delay) {
   if (!(delay >= 0)) return 0;
   return std::floor(static_cast<double>(delay)) + 1;

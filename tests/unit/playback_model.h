@@ -104,6 +104,9 @@ inline constexpr GiveRow kWhatTheRulesGive[] = {
     {Before::PlayingAtStart, -2, -1, Then::StaysPaused},
 };
 
+// How the frame moves in the iterations after a row's first: +1, -1 or 0.
+int Motion(Then then);
+
 // The playback fields as the model keeps them.
 struct ModelState {
   int frame = 0;

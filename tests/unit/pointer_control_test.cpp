@@ -77,9 +77,9 @@ void PrintTo(const PointerCase& c, std::ostream* out) { *out << c.name; }
 
 // Normal mode while playing forward after "+"; scrub mode entered while
 // playing backward, paused since, last scrub move at Y 4.
-constexpr PlaybackState kNormal{.Frame = 5, .Command = Playing, .ForwardFlag = 1, .Delay = 500, .LastY = 4};
-constexpr PlaybackState kScrub{.Frame = 5, .Command = Paused, .Delay = 10000, .ScrubMode = 1, .LastY = 4,
-                               .SavedCommand = Playing, .SavedReverse = 1};
+constexpr PlaybackState kNormal{.Frame = 5, .Command = Playing, .ForwardFlag = On, .Delay = 500, .LastY = 4};
+constexpr PlaybackState kScrub{.Frame = 5, .Command = Paused, .Delay = 10000, .ScrubMode = On, .LastY = 4,
+                               .SavedCommand = Playing, .SavedReverse = On};
 
 PlaybackState With(PlaybackState s, void (*change)(PlaybackState&)) {
   change(s);
@@ -101,36 +101,36 @@ INSTANTIATE_TEST_SUITE_P(
         PointerCase{"NormalClickSavesAndEntersScrubWithoutStopping", kNormal, Click{}, Flow::Continue,
                     With(kNormal,
                          [](PlaybackState& s) {
-                           s.ScrubMode = 1;
+                           s.ScrubMode = On;
                            s.SavedCommand = Playing;
-                           s.SavedForward = 1;
+                           s.SavedForward = On;
                          })},
-        PointerCase{"NormalMoveSetsOnlyThePace", kNormal, PointerMove{1, 1, 2.0f, 3.0f}, Flow::Continue,
+        PointerCase{"NormalMoveSetsOnlyThePace", kNormal, PointerMove{2.0f, 3.0f}, Flow::Continue,
                     With(kNormal, [](PlaybackState& s) { s.Delay = 180; })},
         PointerCase{"NormalDoubleClickEnds", kNormal, DoubleClick{}, Flow::End, kNormal},
         PointerCase{"ScrubClickRestoresThePlayStateButNotThePace", kScrub, Click{}, Flow::Continue,
                     With(kScrub,
                          [](PlaybackState& s) {
-                           s.ScrubMode = 0;
+                           s.ScrubMode = Off;
                            s.Command = Playing;
-                           s.ReverseFlag = 1;
+                           s.ReverseFlag = On;
                          })},
-        PointerCase{"ScrubMoveDownStepsForward", kScrub, PointerMove{0, 0, 9.0f, 5.0f}, Flow::Continue,
+        PointerCase{"ScrubMoveDownStepsForward", kScrub, PointerMove{9.0f, 5.0f}, Flow::Continue,
                     With(kScrub,
                          [](PlaybackState& s) {
                            s.Command = StepForward;
                            s.LastY = 5;
                          })},
-        PointerCase{"ScrubMoveLevelStepsForward", kScrub, PointerMove{0, 0, 9.0f, 4.0f}, Flow::Continue,
+        PointerCase{"ScrubMoveLevelStepsForward", kScrub, PointerMove{9.0f, 4.0f}, Flow::Continue,
                     With(kScrub, [](PlaybackState& s) { s.Command = StepForward; })},
-        PointerCase{"ScrubMoveUpStepsBack", kScrub, PointerMove{0, 0, 9.0f, 3.5f}, Flow::Continue,
+        PointerCase{"ScrubMoveUpStepsBack", kScrub, PointerMove{9.0f, 3.5f}, Flow::Continue,
                     With(kScrub,
                          [](PlaybackState& s) {
                            s.Command = StepBack;
                            s.LastY = 3.5f;
                          })},
         PointerCase{"ScrubMoveSetsTheScrubPace",
-                    With(kScrub, [](PlaybackState& s) { s.Delay = 7; }), PointerMove{0, 0, 9.0f, 5.0f},
+                    With(kScrub, [](PlaybackState& s) { s.Delay = 7; }), PointerMove{9.0f, 5.0f},
                     Flow::Continue,
                     With(kScrub,
                          [](PlaybackState& s) {
@@ -145,11 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScrubMode, TheFirstMoveAfterPlusOrMinusOnlyStopsFromTheStartStateItSteps) {
   struct Case {
     const char* state;
-    int forward, reverse;
+    Flag forward, reverse;
     int first, second;
   };
-  for (const Case& c : {Case{"start", 0, 0, 11, 12}, Case{"after +", 1, 0, 10, 11},
-                        Case{"after -", 0, 1, 10, 11}}) {
+  for (const Case& c : {Case{"start", Off, Off, 11, 12}, Case{"after +", On, Off, 10, 11},
+                        Case{"after -", Off, On, 10, 11}}) {
     PlaybackState s{.Frame = 10, .Command = Playing, .ForwardFlag = c.forward, .ReverseFlag = c.reverse};
     OnClick(s);
     OnPointerMove(s, 3.0f, 5.0f);
@@ -162,7 +162,7 @@ TEST(ScrubMode, TheFirstMoveAfterPlusOrMinusOnlyStopsFromTheStartStateItSteps) {
 }
 
 TEST(ScrubMode, PlayingBackwardResumesBackwardFromTheScrubbedFrameAtTheScrubPace) {
-  PlaybackState s{.Frame = 10, .Command = Playing, .ReverseFlag = 1, .Delay = 800};
+  PlaybackState s{.Frame = 10, .Command = Playing, .ReverseFlag = On, .Delay = 800};
   OnClick(s);
   const std::vector<float> ys{5, 6, 7, 6.5f};  // stop, down, down, up
   std::vector<int> frames;
@@ -204,8 +204,8 @@ TEST(ScrubMode, LastYIsOnlyWrittenInScrubModeAndOutlivesIt) {
 
 TEST(ScrubMode, ManyMovesInOnePauseStepOnceAndAStillPointerHoldsTheFrame) {
   FakeViewer viewer;
-  PlaybackState s{.Frame = 5, .Command = Paused, .Delay = ScrubDelay, .ScrubMode = 1};
-  for (int i = 1; i <= 5; ++i) viewer.At(i * 1000, PointerMove{0, 0, 3.0f, float(i)});
+  PlaybackState s{.Frame = 5, .Command = Paused, .Delay = ScrubDelay, .ScrubMode = On};
+  for (int i = 1; i <= 5; ++i) viewer.At(i * 1000, PointerMove{3.0f, float(i)});
   ASSERT_EQ(PauseAfterFrame(s, viewer), Flow::Continue);
   ASSERT_EQ(RunIteration(s, viewer), Flow::Continue);
   ASSERT_EQ(RunIteration(s, viewer), Flow::Continue);

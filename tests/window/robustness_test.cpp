@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "frontend/picture_scale.h"
 #include "testkit/proc_stats.h"
 #include "velmo_session.h"
 
@@ -104,20 +105,34 @@ TEST_F(RobustnessTest, StormOfInputKeepsFramesValidMemoryFlatAndEscapeQuick) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeWaitStatus(*status);
 }
 
-// Covered or hidden, the window has lost its picture; the program must paint
-// it again on the spot, not at the next frame a second later. Several rounds
-// at a quarter of that second each rule out a lucky frame change.
-TEST_F(RobustnessTest, CoveredOrHiddenWindowIsRepaintedWhenShownAgain) {
+// Where the pointer rests while the program is paused: off the window (the
+// start pace, a second a frame) or on the picture's bottom-right corner (the
+// slowest pace the pointer sets, 12.8 ms a frame).
+struct PausedAt {
+  const char* name;
+  bool on_picture;
+};
+
+void PrintTo(const PausedAt& p, std::ostream* out) { *out << p.name; }
+
+class RepaintTest : public RobustnessTest, public ::testing::WithParamInterface<PausedAt> {};
+
+// Covered or hidden, the window has lost its picture; the program, paused
+// and sleeping, must paint it again on the spot, not at the next frame.
+// Several rounds at a quarter of a second each rule out a lucky frame change.
+TEST_P(RepaintTest, CoveredOrHiddenWindowIsRepaintedWhenShownAgain) {
   VelmoSession velmo = Start();
-  // With the pointer off the window nothing quickens the pace: a frame
-  // lasts a second.
+  // With the pointer off the window nothing quickens the pace.
   x_->MovePointer(velmo.Window(), -20, -20);
   ASSERT_TRUE(velmo.WaitForFrame(1, milliseconds(8000))) << "the frames never finished loading";
+  if (GetParam().on_picture) {
+    x_->MovePointer(velmo.Window(), SurfaceBorder + VisibleWidth - 1, ClientHeight - 1);
+  }
   const auto frame = PauseAndSettle(velmo);
   ASSERT_TRUE(frame);
   constexpr int kRounds = 4;
   for (int round = 0; round < kRounds; ++round) {
-    const unsigned long cover = x_->Cover(velmo.Window());
+    const XWindow cover = x_->Cover(velmo.Window());
     ASSERT_NE(velmo.CurrentFrame(), frame) << "the cover hides nothing";
     x_->Uncover(cover);
     EXPECT_TRUE(velmo.WaitForFrame(*frame, milliseconds(250))) << "not repainted after uncovering, round " << round;
@@ -127,6 +142,10 @@ TEST_F(RobustnessTest, CoveredOrHiddenWindowIsRepaintedWhenShownAgain) {
     EXPECT_TRUE(velmo.WaitForFrame(*frame, milliseconds(250))) << "not repainted after showing, round " << round;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paces, RepaintTest,
+                         ::testing::Values(PausedAt{"AtTheStartPace", false}, PausedAt{"AtTheSlowestPointerPace", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LostDisplay, EndsTheProgramWithOneLineAndAFailureStatus) {
   XvfbServer server(TestSetup().server);

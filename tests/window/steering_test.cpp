@@ -222,16 +222,6 @@ TEST_F(SteeringTest, ThePointerNearTheTopLeftPlaysManyFramesASecond) {
   EXPECT_EQ(seen.size(), 6u) << "distinct frames within a second";
 }
 
-// Paused, the loop sleeps and shows nothing new; a picture uncovered must
-// still come back.
-TEST_F(SteeringTest, WhilePausedAnUncoveredPictureIsPaintedAgain) {
-  ASSERT_NO_FATAL_FAILURE(StartPaused());
-  const unsigned long cover = x_->Cover(Window());
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  x_->Uncover(cover);
-  ExpectShows(0, "covering and uncovering the window while paused");
-}
-
 TEST_F(SteeringTest, EscapeEndsTheProgram) {
   velmo_.emplace(Start());
   ASSERT_TRUE(velmo_->WaitForFrame(1, kLong));

@@ -92,9 +92,8 @@ VelmoSession::~VelmoSession() {
 }
 
 std::optional<int> VelmoSession::CurrentFrame() {
-  const auto shot = x_.Grab(window_, {SurfaceBorder, SurfaceBorder, VisibleWidth, VisibleHeight});
-  if (!shot) return std::nullopt;
-  return matcher_.Match(*shot);
+  if (!x_.Grab(window_, {SurfaceBorder, SurfaceBorder, VisibleWidth, VisibleHeight}, shot_)) return std::nullopt;
+  return matcher_.Match(shot_);
 }
 
 bool VelmoSession::WaitForFrame(int frame, milliseconds timeout) {

@@ -107,6 +107,7 @@ class VelmoSession {
   bool sliced_ = false;
   std::string stderr_path_;
   int exit_status_ = 0;
+  Picture shot_;  // the last read of the window, its memory kept for the next
 };
 
 // Tests of the real program: one X server (a private Xvfb unless one is
