@@ -27,9 +27,10 @@ velmo_ensure_packages() {
     "${missing[@]}" >/dev/null
 }
 
-# What building the viewer needs (Xlib directly, for the few things SDL does
-# not offer on X: see viewer/x11_display.h).
-VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev libx11-dev)
+# What building the viewer needs (Xlib and the Wayland client library
+# directly, for the few things SDL does not offer there: see
+# viewer/x11_display.h and viewer/wayland_framebuffer.h).
+VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev libx11-dev libwayland-dev)
 
 # What the tests need on top: GoogleTest, Google Benchmark, a private X
 # server with its keyboard data, and the X libraries the tests drive it with.

@@ -12,12 +12,14 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
 #include "viewer/embedded_frames.h"
 #include "viewer/embedded_icons.h"
+#include "viewer/wayland_framebuffer.h"
 #include "viewer/x11_display.h"
 
 namespace velmo {
@@ -89,22 +91,68 @@ void SetIcon(SDL_Window* window) {
   if (surface) SDL_SetWindowIcon(window, surface.get());
 }
 
+// A display driver of SDL's and the display it is to reach.
+struct VideoDriver {
+  std::string name;     // "x11", "wayland"
+  std::string display;  // DISPLAY or WAYLAND_DISPLAY
+};
+
+// The drivers of a comma-separated list whose displays are named in the environment.
+std::vector<VideoDriver> DriversIn(const std::string& order) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::vector<VideoDriver> drivers;
+  for (std::size_t begin = 0; begin <= order.size();) {
+    const std::size_t end = std::min(order.find(',', begin), order.size());
+    const std::string name = order.substr(begin, end - begin);
+    const bool known = std::any_of(drivers.begin(), drivers.end(), [&](const VideoDriver& d) { return d.name == name; });
+    if (!known && name == "x11" && x11 != nullptr) drivers.push_back({name, x11});
+    if (!known && name == "wayland" && wayland != nullptr) drivers.push_back({name, wayland});
+    begin = end + 1;
+  }
+  return drivers;
+}
+
+// The displays named in the environment, in the order to try them: as the
+// user chose with SDL_VIDEODRIVER, else X first, where the window's place
+// and size are exact, then Wayland.
+std::vector<VideoDriver> DriversToTry() {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  std::vector<VideoDriver> drivers = DriversIn(chosen != nullptr ? chosen : "");
+  return drivers.empty() ? DriversIn("x11,wayland") : drivers;
+}
+
+// Gives SDL's keyboard code (Xlib's input method on X, xkbcommon on
+// Wayland) a compose table without sequences, unless the user names one:
+// a file of this process's own that holds one comment line.
+void SkipComposeTable() {
+#ifdef __linux__
+  if (std::getenv("XCOMPOSEFILE") != nullptr) return;
+  const int fd = memfd_create("velmo-compose", MFD_CLOEXEC);
+  if (fd < 0) return;
+  constexpr std::string_view kNoSequences = "# no compose sequences\n";
+  if (write(fd, kNoSequences.data(), kNoSequences.size()) != static_cast<ssize_t>(kNoSequences.size())) {
+    close(fd);
+    return;
+  }
+  // Kept open for the program's life: the name below reaches it only so.
+  setenv("XCOMPOSEFILE", ("/proc/self/fd/" + std::to_string(fd)).c_str(), 0);
+#endif
+}
+
 }  // namespace
 
 ViewerWindow::SdlVideo::SdlVideo() {
   // Only a display a person can see will do: without one SDL would fall back
   // to an invisible off-screen window, and the display libraries it tries on
   // the way print their own complaints. Try just the displays that are named.
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (x11 == nullptr && wayland == nullptr) {
-    throw ViewerUnavailable("no display to open the window on (DISPLAY is not set)");
-  }
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 == nullptr ? "wayland" : wayland == nullptr ? "x11" : "x11,wayland");
+  const std::vector<VideoDriver> drivers = DriversToTry();
+  if (drivers.empty()) throw ViewerUnavailable("no display to open the window on (DISPLAY is not set)");
   SDL_SetHint(SDL_HINT_APP_NAME, WindowName);
   // Frames are turned into pixels straight in the window's own framebuffer
-  // (shared memory with the X server): no renderer, no texture holding a
-  // second copy of a picture, no OpenGL driver loaded.
+  // (shared memory with the X server or the Wayland compositor): no
+  // renderer, no texture holding a second copy of a picture, no OpenGL
+  // driver loaded.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click that brings the window forward also counts as a click on the picture.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -125,17 +173,33 @@ ViewerWindow::SdlVideo::SdlVideo() {
   // The commands are plain characters; the locale's compose table (some
   // 6000 lines of key sequences, parsed on every start, a third of SDL's
   // start-up time) cannot make any of them.
-  setenv("XCOMPOSEFILE", "/dev/null", 0);
-  // The window's X class is the program's desktop id, as its desktop entry
-  // says (StartupWMClass): docks then group the window with its launcher and
-  // show the launcher's icon. SDL would take the executable's file name.
+  SkipComposeTable();
+  // The window's X class and Wayland app id are the program's desktop id, as
+  // its desktop entry says (StartupWMClass): docks then group the window
+  // with its launcher and show the launcher's icon. SDL would take the
+  // executable's file name.
   setenv("SDL_VIDEO_X11_WMCLASS", VELMO_APP_ID, 1);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0 || IsHeadless(SDL_GetCurrentVideoDriver())) {
-    const std::string where = x11 != nullptr ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", VELMO_APP_ID, 1);
+  std::string reason;
+  for (const VideoDriver& driver : drivers) {
+    if (driver.name == "wayland" && FindWaylandSeat() == WaylandSeat::Missing) {
+      // SDL's Wayland driver crashes on a compositor without one.
+      reason = "the Wayland compositor at WAYLAND_DISPLAY=" + driver.display +
+               " has no seat (no keyboard or pointer) to steer the window with";
+      continue;
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.name.c_str(), SDL_HINT_OVERRIDE);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0 && !IsHeadless(SDL_GetCurrentVideoDriver())) {
+      if (driver.name == "x11") EndProgramOnLostDisplay();
+      return;
+    }
     SDL_Quit();
-    throw ViewerUnavailable("cannot reach the display " + where + " to open the window on");
+    if (reason.empty()) {
+      reason = "cannot reach the display " + std::string(driver.name == "x11" ? "DISPLAY=" : "WAYLAND_DISPLAY=") +
+               driver.display + " to open the window on";
+    }
   }
-  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") EndProgramOnLostDisplay();
+  throw ViewerUnavailable(reason);
 }
 
 ViewerWindow::SdlVideo::~SdlVideo() { SDL_Quit(); }
@@ -150,9 +214,12 @@ ViewerWindow::ViewerWindow()
   window_.reset(SDL_CreateWindow(WindowCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  ClientWidth, ClientHeight, SDL_WINDOW_SHOWN));
   if (!window_) throw ViewerUnavailable("cannot open the window (" + SdlReason() + ")");
-  if (SDL_GetWindowSurface(window_.get()) == nullptr) {
-    throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
+  try {
+    wayland_ = WaylandFramebuffer::For(window_.get());
+  } catch (const std::runtime_error& error) {
+    throw ViewerUnavailable("cannot draw in the window (" + std::string(error.what()) + ")");
   }
+  if (Framebuffer() == nullptr) throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
   SkipCrossingNotices(window_.get());
   SetIcon(window_.get());
   // No SDL_StartTextInput: SDL delivers typed text from the start.
@@ -181,7 +248,7 @@ void ViewerWindow::ExpectFrame(int slot) { expected_slot_ = slot; }
 void ViewerWindow::PrepareExpectedFrame() {
   const int slot = std::exchange(expected_slot_, -1);
   if (slot < 0 || slot == drawn_slot_ || !store_.Loaded(slot)) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  SDL_Surface* surface = Framebuffer();
   // A new framebuffer is painted whole by the next show first.
   if (surface == nullptr || surface != painted_surface_) return;
   Draw(surface, slot);
@@ -221,8 +288,25 @@ void ViewerWindow::Draw(SDL_Surface* surface, int slot) {
   drawn_slot_ = slot;
 }
 
+SDL_Surface* ViewerWindow::Framebuffer() {
+  if (wayland_) return wayland_->Surface();
+  return SDL_GetWindowSurface(window_.get());
+}
+
+void ViewerWindow::Present(const SDL_Rect* rects, int count) {
+  if (wayland_) {
+    wayland_->Present(rects, count);
+    return;
+  }
+  if (rects == nullptr) {
+    SDL_UpdateWindowSurface(window_.get());
+  } else {
+    SDL_UpdateWindowSurfaceRects(window_.get(), rects, count);
+  }
+}
+
 void ViewerWindow::Paint(bool whole) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  SDL_Surface* surface = Framebuffer();
   if (surface == nullptr) return;
   if (surface != painted_surface_) {
     // A new framebuffer (the first, or one remade by SDL) is blank and not
@@ -244,12 +328,12 @@ void ViewerWindow::Paint(bool whole) {
   // The framebuffer may hold the picture already, made ready in the pause.
   if (has_picture && drawn_slot_ != shown_slot_) Draw(surface, shown_slot_);
   if (whole || !has_picture) {
-    SDL_UpdateWindowSurface(window_.get());
+    Present(nullptr, 0);
   } else {
     // Only what differs from the picture on screen goes to the screen.
     const PictureArea area = Difference(screen_slot_, shown_slot_);
     const SDL_Rect changed{SurfaceBorder + area.X, SurfaceBorder + area.Y, area.Width, area.Height};
-    if (!area.Empty()) SDL_UpdateWindowSurfaceRects(window_.get(), &changed, 1);
+    if (!area.Empty()) Present(&changed, 1);
   }
   screen_slot_ = has_picture ? shown_slot_ : -1;
 }
