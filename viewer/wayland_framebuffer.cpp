@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -101,8 +102,7 @@ std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::For(SDL_Window* window) 
   close(fd);
 
   std::unique_ptr<WaylandFramebuffer> framebuffer(new WaylandFramebuffer(std::move(objects)));
-  framebuffer->surface_ = SDL_CreateRGBSurfaceWithFormatFrom(framebuffer->objects_->pixels, width, height, 32,
-                                                             pitch, SDL_PIXELFORMAT_RGB888);
+  framebuffer->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
   if (framebuffer->surface_ == nullptr) {
     throw std::runtime_error(std::string("no surface for the window: ") + SDL_GetError());
   }
@@ -114,19 +114,31 @@ WaylandFramebuffer::WaylandFramebuffer(std::unique_ptr<Objects> objects) : objec
 WaylandFramebuffer::~WaylandFramebuffer() { SDL_FreeSurface(surface_); }
 
 void WaylandFramebuffer::Present(const SDL_Rect* rects, int count) {
-  // One buffer, written again while the compositor may hold it: a
-  // compositor that reads it mid-change shows a part of the next picture
-  // early, and the damage sent here has it read again at once.
+  // The compositor reads the shared buffer whenever it repaints, so the
+  // pixels are drawn (and the next picture made ready) in a buffer of our
+  // own, and only what is sent goes over: the copy the X server makes from
+  // the window's shared memory on X.
   wl_surface* surface = objects_->surface;
-  wl_surface_attach(surface, objects_->buffer, 0, 0);
-  // Damage in buffer pixels from version 4 of the surface on; before it in
-  // surface units, which are the same at the scale of 1 the window keeps.
-  const bool in_buffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >= 4;
   const SDL_Rect whole{0, 0, surface_->w, surface_->h};
   if (rects == nullptr) {
     rects = &whole;
     count = 1;
   }
+  const auto pitch = static_cast<std::size_t>(surface_->pitch);
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect r;
+    if (!SDL_IntersectRect(&rects[i], &whole, &r)) continue;
+    const std::size_t offset = static_cast<std::size_t>(r.y) * pitch + static_cast<std::size_t>(r.x) * 4;
+    for (int row = 0; row < r.h; ++row) {
+      const std::size_t at = offset + static_cast<std::size_t>(row) * pitch;
+      std::memcpy(static_cast<std::uint8_t*>(objects_->pixels) + at, static_cast<const std::uint8_t*>(surface_->pixels) + at,
+                  static_cast<std::size_t>(r.w) * 4);
+    }
+  }
+  wl_surface_attach(surface, objects_->buffer, 0, 0);
+  // Damage in buffer pixels from version 4 of the surface on; before it in
+  // surface units, which are the same at the scale of 1 the window keeps.
+  const bool in_buffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >= 4;
   for (int i = 0; i < count; ++i) {
     const SDL_Rect& r = rects[i];
     if (in_buffer) {

@@ -22,7 +22,8 @@ class WaylandFramebuffer {
   WaylandFramebuffer(const WaylandFramebuffer&) = delete;
   WaylandFramebuffer& operator=(const WaylandFramebuffer&) = delete;
 
-  // The pixels, 32 bits each; the same surface for the window's life.
+  // The pixels to draw in, 32 bits each; the same surface for the window's
+  // life. The compositor sees them once presented.
   SDL_Surface* Surface() const { return surface_; }
 
   // Hands the pixels to the compositor, saying which parts changed.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "frontend/picture_scale.h"
+#include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
 
 namespace velmo::testing {
@@ -16,6 +17,31 @@ namespace {
 
 // How long a program started in slices runs between two reads of the screen.
 constexpr auto kSlice = std::chrono::milliseconds(1);
+
+// The grey level of a pixel read back (its blue byte).
+int Grey(const Picture& shot, int x, int y) { return static_cast<int>(shot.At(x, y) & 0xFF); }
+
+// Where the client area lies in a picture of the compositor's output: the
+// corner of the sunken edge, with its outer lines checked along the top and
+// both sides, and the picture inside.
+std::optional<Rect> FindClientArea(const Picture& shot) {
+  for (int y = 0; y + ClientHeight <= shot.height; ++y) {
+    for (int x = 0; x + ClientWidth <= shot.width; ++x) {
+      if (Grey(shot, x, y) != SunkenEdge[0].Grey) continue;
+      bool edge = true;
+      for (int step = 0; edge && step <= 8; ++step) {
+        const int across = 2 + step * (EdgeRight - 4) / 8;
+        const int down = 2 + step * (ClientHeight - 4) / 8;
+        edge = Grey(shot, x + across, y) == SunkenEdge[0].Grey && Grey(shot, x + across, y + 1) == SunkenEdge[2].Grey &&
+               Grey(shot, x, y + down) == SunkenEdge[1].Grey && Grey(shot, x + 1, y + down) == SunkenEdge[3].Grey &&
+               Grey(shot, x + EdgeRight, y + down) == SunkenEdge[5].Grey &&
+               Grey(shot, x + EdgeRight - 1, y + down) == SunkenEdge[7].Grey;
+      }
+      if (edge) return Rect{x, y, ClientWidth, ClientHeight};
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -43,11 +69,35 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
     : x_(x), matcher_(matcher), stderr_path_(options.stderr_path), exit_status_(options.exit_status) {
   const testkit::ProgramUnderTest& program = TestSetup().program;
   std::vector<std::string> env = options.env;
-  env.push_back("DISPLAY=" + display);
+  if (options.compositor != nullptr) {
+    const auto client = options.compositor->ClientEnvironment();
+    env.insert(env.end(), client.begin(), client.end());
+  } else {
+    env.push_back("DISPLAY=" + display);
+  }
   process_ = std::make_unique<ChildProcess>(
       options.binary.empty() ? program.Argv() : program.ArgvFor(options.binary),
-      ChildProcess::Options{ProgramEnvironment(env, {"WAYLAND_DISPLAY"}), options.cwd, {}, options.stderr_path});
+      ChildProcess::Options{ProgramEnvironment(env, {options.compositor != nullptr ? "DISPLAY" : "WAYLAND_DISPLAY"}),
+                            options.cwd, {}, options.stderr_path});
   sliced_ = options.sliced_start;
+  if (options.compositor != nullptr) {
+    in_compositor_ = true;
+    window_ = options.compositor->OutputWindow();
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
+    // Found once a frame shows there: a window that has just gone may
+    // still be on the screen for a moment.
+    bool found = false;
+    while (!found && process_->Running() && std::chrono::steady_clock::now() < deadline) {
+      const auto shot = x_.Grab(window_);
+      const auto client = shot ? FindClientArea(*shot) : std::nullopt;
+      if (client) client_ = *client;
+      found = client && CurrentFrame();
+    }
+    if (!found) throw std::runtime_error("the velmo window did not appear in the compositor");
+    // The compositor's window takes the keyboard; it hands it to the new window.
+    x_.Focus(window_);
+    return;
+  }
   // Through a launcher the window may belong to another process: its caption tells it.
   const std::string caption = program.native ? "" : WindowCaption;
   auto window = x_.WaitForWindowOf(process_->Pid(), milliseconds(sliced_ ? 0 : 10000), caption);
@@ -59,9 +109,14 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
   }
   if (!window) throw std::runtime_error("the velmo window did not appear");
   window_ = *window;
+  const Rect inside = x_.Geometry(window_);
+  client_ = {0, 0, inside.width, inside.height};
   // Without a window manager nothing else gives the new window the keyboard.
   x_.Focus(window_);
 }
+
+void VelmoSession::MovePointer(int x, int y) { x_.MovePointer(window_, client_.x + x, client_.y + y); }
+
 void VelmoSession::RunFreely() {
   if (sliced_) process_->Thaw();
   sliced_ = false;
@@ -72,7 +127,15 @@ VelmoSession::~VelmoSession() {
   constexpr milliseconds kEndTimeout(10000);
   if (!process_) return;
   RunFreely();
-  if (process_->Running()) x_.RequestClose(window_);
+  // Closing the compositor's window would end the compositor: Escape ends
+  // the program there.
+  if (process_->Running()) {
+    if (in_compositor_) {
+      x_.PressKey("Escape");
+    } else {
+      x_.RequestClose(window_);
+    }
+  }
   const auto status = process_->WaitExit(kEndTimeout);
   if (!status) {
     ADD_FAILURE() << "velmo still runs " << kEndTimeout.count() << " ms after its window was closed";
@@ -92,7 +155,9 @@ VelmoSession::~VelmoSession() {
 }
 
 std::optional<int> VelmoSession::CurrentFrame() {
-  if (!x_.Grab(window_, {SurfaceBorder, SurfaceBorder, VisibleWidth, VisibleHeight}, shot_)) return std::nullopt;
+  if (!x_.Grab(window_, {client_.x + SurfaceBorder, client_.y + SurfaceBorder, VisibleWidth, VisibleHeight}, shot_)) {
+    return std::nullopt;
+  }
   return matcher_.Match(shot_);
 }
 
