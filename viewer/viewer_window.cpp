@@ -190,7 +190,16 @@ ViewerWindow::SdlVideo::SdlVideo() {
     }
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.name.c_str(), SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO) == 0 && !IsHeadless(SDL_GetCurrentVideoDriver())) {
-      if (driver.name == "x11") EndProgramOnLostDisplay();
+      if (driver.name != "x11") return;
+      EndProgramOnLostDisplay();
+      // SDL knows no pixel layout for some screens' own visual.
+      SDL_DisplayMode desktop;
+      if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.format == SDL_PIXELFORMAT_UNKNOWN) {
+        if (const std::string why = ChooseDrawableVisual(); !why.empty()) {
+          SDL_Quit();
+          throw ViewerUnavailable("cannot show the pictures: " + why);
+        }
+      }
       return;
     }
     SDL_Quit();

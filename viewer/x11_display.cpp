@@ -4,9 +4,11 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace velmo {
@@ -27,6 +29,25 @@ int ReportLostDisplay(Display* display) {
 }
 
 }  // namespace
+
+std::string ChooseDrawableVisual() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return "the X display cannot be reached";
+  const int screen = DefaultScreen(display);
+  XVisualInfo info;
+  std::string reason;
+  if (XMatchVisualInfo(display, screen, 24, TrueColor, &info) != 0 ||
+      XMatchVisualInfo(display, screen, 32, TrueColor, &info) != 0) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", info.visualid);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
+  } else {
+    reason = "the X screen has " + std::to_string(DefaultDepth(display, screen)) +
+             "-bit colour and no 24- or 32-bit TrueColor visual to draw the pictures in";
+  }
+  XCloseDisplay(display);
+  return reason;
+}
 
 void EndProgramOnLostDisplay() { XSetIOErrorHandler(ReportLostDisplay); }
 

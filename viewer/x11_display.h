@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "viewer/embedded_icons.h"
 
@@ -15,6 +16,12 @@ namespace velmo {
 // default message and exit, which runs exit handlers against a dead
 // connection.
 void EndProgramOnLostDisplay();
+
+// For an X screen whose own visual SDL cannot draw in (30-bit deep colour,
+// 8-bit), has SDL open the window with a TrueColor visual of 24 or 32 bits
+// that the screen also offers; the X server converts on the way to the
+// screen. Empty on success, else why the screen cannot show the pictures.
+std::string ChooseDrawableVisual();
 
 // Stops the crossing and keymap notices X sends as the pointer enters and
 // leaves the window. SDL answers each one with round trips to the server (it
