@@ -34,10 +34,11 @@ VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev li
 
 # What the tests need on top: GoogleTest, Google Benchmark, a private X
 # server with its keyboard data, and the X libraries the tests drive it with;
-# weston to run the program as a Wayland client, with libdecor's plugin that
-# draws the window's title bar as on a desktop.
+# a window manager (openbox) for a desktop's placement and frames; weston to
+# run the program as a Wayland client, with libdecor's plugin that draws the
+# window's title bar as on a desktop.
 VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xkb-data x11-xkb-utils
-  libx11-dev libxext-dev libxtst-dev weston libdecor-0-plugin-1-cairo)
+  libx11-dev libxext-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo)
 
 # Rendering the frames and the icon from the scene (frames/render.sh,
 # frames/render-icon.sh): POV-Ray, and ImageMagick to encode and check.

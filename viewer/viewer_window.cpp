@@ -91,6 +91,16 @@ void SetIcon(SDL_Window* window) {
   if (surface) SDL_SetWindowIcon(window, surface.get());
 }
 
+// Where the window opens: centred in the part of the screen that panels and
+// docks leave free, and on a screen too small for it at that part's top-left
+// corner, so that the title bar and the corner of the picture (the fastest
+// pace) are on screen; the part that does not fit goes off right and below.
+SDL_Point WindowPlace() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
+  return {usable.x + std::max(0, (usable.w - ClientWidth) / 2), usable.y + std::max(0, (usable.h - ClientHeight) / 2)};
+}
+
 // A display driver of SDL's and the display it is to reach.
 struct VideoDriver {
   std::string name;     // "x11", "wayland"
@@ -220,8 +230,8 @@ void ViewerWindow::WindowDeleter::operator()(SDL_Window* window) const {
 ViewerWindow::ViewerWindow()
     : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight),
       first_frame_(std::async(std::launch::async, [this] { store_.Load(0); })) {
-  window_.reset(SDL_CreateWindow(WindowCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 ClientWidth, ClientHeight, SDL_WINDOW_SHOWN));
+  const SDL_Point place = WindowPlace();
+  window_.reset(SDL_CreateWindow(WindowCaption, place.x, place.y, ClientWidth, ClientHeight, SDL_WINDOW_SHOWN));
   if (!window_) throw ViewerUnavailable("cannot open the window (" + SdlReason() + ")");
   try {
     wayland_ = WaylandFramebuffer::For(window_.get());
