@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"
 #include "velmo_session.h"
@@ -34,11 +37,18 @@ TEST(ViewerOnASmallScreen, OpensWithItsTitleBarAndThePicturesCornerOnScreen) {
   EXPECT_GT(client.y, frame->area.y) << "no title bar above the client area";
   EXPECT_GE(client.x, 0);
   EXPECT_LT(client.y + SurfaceBorder, 600) << "the picture's corner is below the screen";
-  // The sunken edge's corner shows there: the window is drawn, not just placed.
-  const auto corner = x.Grab(velmo.Window(), {0, 0, 2, 2});
-  ASSERT_TRUE(corner);
-  EXPECT_EQ(corner->At(0, 0) & 0xFF, static_cast<unsigned>(SunkenEdge[0].Grey));
-  EXPECT_EQ(corner->At(1, 1) & 0xFF, static_cast<unsigned>(SunkenEdge[2].Grey));
+  // The sunken edge's corner shows there once drawn: the window is drawn,
+  // not just placed.
+  const auto shows_corner = [&] {
+    const auto corner = x.Grab(velmo.Window(), {0, 0, 2, 2});
+    return corner && (corner->At(0, 0) & 0xFF) == static_cast<unsigned>(SunkenEdge[0].Grey) &&
+           (corner->At(1, 1) & 0xFF) == static_cast<unsigned>(SunkenEdge[2].Grey);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
+  while (!shows_corner() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_TRUE(shows_corner()) << "the picture's corner is not drawn";
 }
 
 }  // namespace
