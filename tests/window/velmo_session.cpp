@@ -129,14 +129,18 @@ VelmoSession::~VelmoSession() {
   RunFreely();
   // Closing the compositor's window would end the compositor: Escape ends
   // the program there.
-  if (process_->Running()) {
-    if (in_compositor_) {
+  std::optional<int> status;
+  if (in_compositor_) {
+    // Pressed again if the compositor let a press go by, as a person would.
+    for (int press = 0; press < 5 && !status; ++press) {
+      x_.Focus(window_);
       x_.PressKey("Escape");
-    } else {
-      x_.RequestClose(window_);
+      status = process_->WaitExit(kEndTimeout / 5);
     }
+  } else {
+    if (process_->Running()) x_.RequestClose(window_);
+    status = process_->WaitExit(kEndTimeout);
   }
-  const auto status = process_->WaitExit(kEndTimeout);
   if (!status) {
     ADD_FAILURE() << "velmo still runs " << kEndTimeout.count() << " ms after its window was closed";
     return;
