@@ -1,8 +1,6 @@
 #include "viewer/viewer_window.h"
 
 #include <SDL.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,8 +15,8 @@
 #include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
 #include "viewer/embedded_frames.h"
-#include "viewer/embedded_icons.h"
-#include "viewer/x11_display.h"
+#include "viewer/page_arena.h"
+#include "viewer/platform.h"
 
 namespace velmo {
 namespace {
@@ -52,16 +50,8 @@ std::optional<PixelOrder> OrderFor(Uint32 format) {
 }
 
 void PrefaultPixels(SDL_Surface* surface) {
-#ifdef MADV_POPULATE_WRITE
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~(page - 1);
-  const auto end = reinterpret_cast<std::uintptr_t>(surface->pixels) +
-                   static_cast<std::uintptr_t>(surface->pitch) * static_cast<std::uintptr_t>(surface->h);
-  // Only a speed-up: where the system cannot, the pages come in one by one.
-  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-  (void)surface;
-#endif
+  PrefaultForWriting(surface->pixels,
+                     static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h));
 }
 
 struct SurfaceDeleter {
@@ -74,33 +64,10 @@ bool IsHeadless(const char* driver) {
          std::string_view(driver) == "dummy";
 }
 
-// The program's icon on its window, for the task bar and the window switcher:
-// every size on X, elsewhere the largest, which the system scales.
-void SetIcon(SDL_Window* window) {
-  const auto icons = EmbeddedIcons();
-  if (icons.empty()) return;
-#ifndef _WIN32
-  if (OfferIconSizes(window, icons)) return;
-#endif
-  const EmbeddedIcon& largest = icons.back();
-  std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint8_t*>(largest.Rgba.data()), largest.Size, largest.Size, 32, largest.Size * 4,
-      SDL_PIXELFORMAT_RGBA32));
-  if (surface) SDL_SetWindowIcon(window, surface.get());
-}
-
 }  // namespace
 
 ViewerWindow::SdlVideo::SdlVideo() {
-  // Only a display a person can see will do: without one SDL would fall back
-  // to an invisible off-screen window, and the display libraries it tries on
-  // the way print their own complaints. Try just the displays that are named.
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (x11 == nullptr && wayland == nullptr) {
-    throw ViewerUnavailable("no display to open the window on (DISPLAY is not set)");
-  }
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 == nullptr ? "wayland" : wayland == nullptr ? "x11" : "x11,wayland");
+  PrepareVideo();
   SDL_SetHint(SDL_HINT_APP_NAME, WindowName);
   // Frames are turned into pixels straight in the window's own framebuffer
   // (shared memory with the X server): no renderer, no texture holding a
@@ -115,27 +82,12 @@ ViewerWindow::SdlVideo::SdlVideo() {
   // A picture loop has no need to keep the screen awake, and SDL would ask
   // the screensaver (and a session bus) on every start.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // Display modes matter only for full screen, which the window never uses.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_XVIDMODE, "0");
-  // Without a session bus, libdbus would fork dbus-launch to start one, for
-  // input-method support that needs a running bus anyway: tens of
-  // milliseconds before the first picture. A desktop session names its bus.
-  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-  // The commands are plain characters; the locale's compose table (some
-  // 6000 lines of key sequences, parsed on every start, a third of SDL's
-  // start-up time) cannot make any of them.
-  setenv("XCOMPOSEFILE", "/dev/null", 0);
-  // The window's X class is the program's desktop id, as its desktop entry
-  // says (StartupWMClass): docks then group the window with its launcher and
-  // show the launcher's icon. SDL would take the executable's file name.
-  setenv("SDL_VIDEO_X11_WMCLASS", VELMO_APP_ID, 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || IsHeadless(SDL_GetCurrentVideoDriver())) {
-    const std::string where = x11 != nullptr ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
+    const std::string reason = UnreachableDisplay();
     SDL_Quit();
-    throw ViewerUnavailable("cannot reach the display " + where + " to open the window on");
+    throw ViewerUnavailable(reason);
   }
-  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") EndProgramOnLostDisplay();
+  VideoStarted();
 }
 
 ViewerWindow::SdlVideo::~SdlVideo() { SDL_Quit(); }
@@ -153,8 +105,7 @@ ViewerWindow::ViewerWindow()
   if (SDL_GetWindowSurface(window_.get()) == nullptr) {
     throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
   }
-  SkipCrossingNotices(window_.get());
-  SetIcon(window_.get());
+  AdoptWindow(window_.get());
   // No SDL_StartTextInput: SDL delivers typed text from the start.
   SDL_RaiseWindow(window_.get());
 }
