@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "playback/playback_loop.h"
 #include "viewer/jpeg_decoder.h"
+#include "viewer/platform.h"
 #include "viewer/viewer_window.h"
 
 int main() {
@@ -20,9 +22,9 @@ int main() {
     std::fflush(nullptr);
     std::_Exit(0);
   } catch (const velmo::ViewerUnavailable& error) {
-    std::fprintf(stderr, "velmo: %s\n", error.what());
+    velmo::ReportError(error.what());
   } catch (const velmo::JpegError& error) {
-    std::fprintf(stderr, "velmo: a built-in frame cannot be shown: %s\n", error.what());
+    velmo::ReportError(std::string("a built-in frame cannot be shown: ") + error.what());
   }
   return 1;
 }

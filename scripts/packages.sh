@@ -47,6 +47,16 @@ VELMO_RENDER_PACKAGES=(povray imagemagick)
 # The fuzzer needs clang and its runtimes (libFuzzer, the sanitizers).
 VELMO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
+# Building velmo.exe for Windows (./windows): MinGW-w64's compilers with the
+# posix thread model (std::thread, std::future), nasm for TurboJPEG's SIMD
+# code, dpkg-dev for `apt-get source`, icotool for the .exe's icon; the Linux
+# build's SDL2 and TurboJPEG packages name the versions to build.
+VELMO_WINDOWS_PACKAGES=(g++ cmake make pkg-config g++-mingw-w64-x86-64-posix nasm dpkg-dev icoutils
+  libsdl2-dev libturbojpeg0-dev)
+
+# Testing it (./test --windows): Wine, a window manager on the private Xvfb.
+VELMO_WINDOWS_TEST_PACKAGES=(wine wine64 openbox)
+
 # Building the Debian package (./package): debhelper and dpkg's build tools.
 VELMO_PACKAGE_PACKAGES=(debhelper dpkg-dev)
 

@@ -1,8 +1,6 @@
 #include "viewer/viewer_window.h"
 
 #include <SDL.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,15 +10,14 @@
 #include <string_view>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
 #include "viewer/embedded_frames.h"
-#include "viewer/embedded_icons.h"
+#include "viewer/page_arena.h"
+#include "viewer/platform.h"
 #include "viewer/wayland_framebuffer.h"
-#include "viewer/x11_display.h"
 
 namespace velmo {
 namespace {
@@ -54,42 +51,13 @@ std::optional<PixelOrder> OrderFor(Uint32 format) {
 }
 
 void PrefaultPixels(SDL_Surface* surface) {
-#ifdef MADV_POPULATE_WRITE
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~(page - 1);
-  const auto end = reinterpret_cast<std::uintptr_t>(surface->pixels) +
-                   static_cast<std::uintptr_t>(surface->pitch) * static_cast<std::uintptr_t>(surface->h);
-  // Only a speed-up: where the system cannot, the pages come in one by one.
-  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-  (void)surface;
-#endif
+  PrefaultForWriting(surface->pixels,
+                     static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h));
 }
 
 struct SurfaceDeleter {
   void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
-
-// Toolkit drivers that draw nowhere a person can see.
-bool IsHeadless(const char* driver) {
-  return driver == nullptr || std::string_view(driver) == "offscreen" ||
-         std::string_view(driver) == "dummy";
-}
-
-// The program's icon on its window, for the task bar and the window switcher:
-// every size on X, elsewhere the largest, which the system scales.
-void SetIcon(SDL_Window* window) {
-  const auto icons = EmbeddedIcons();
-  if (icons.empty()) return;
-#ifndef _WIN32
-  if (OfferIconSizes(window, icons)) return;
-#endif
-  const EmbeddedIcon& largest = icons.back();
-  std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint8_t*>(largest.Rgba.data()), largest.Size, largest.Size, 32, largest.Size * 4,
-      SDL_PIXELFORMAT_RGBA32));
-  if (surface) SDL_SetWindowIcon(window, surface.get());
-}
 
 // Where the window opens: centred in the part of the screen that panels and
 // docks leave free, and on a screen too small for it at that part's top-left
@@ -101,68 +69,20 @@ SDL_Point WindowPlace() {
   return {usable.x + std::max(0, (usable.w - ClientWidth) / 2), usable.y + std::max(0, (usable.h - ClientHeight) / 2)};
 }
 
-// A display driver of SDL's and the display it is to reach.
-struct VideoDriver {
-  std::string name;     // "x11", "wayland"
-  std::string display;  // DISPLAY or WAYLAND_DISPLAY
-};
-
-// The drivers of a comma-separated list whose displays are named in the environment.
-std::vector<VideoDriver> DriversIn(const std::string& order) {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  std::vector<VideoDriver> drivers;
-  for (std::size_t begin = 0; begin <= order.size();) {
-    const std::size_t end = std::min(order.find(',', begin), order.size());
-    const std::string name = order.substr(begin, end - begin);
-    const bool known = std::any_of(drivers.begin(), drivers.end(), [&](const VideoDriver& d) { return d.name == name; });
-    if (!known && name == "x11" && x11 != nullptr) drivers.push_back({name, x11});
-    if (!known && name == "wayland" && wayland != nullptr) drivers.push_back({name, wayland});
-    begin = end + 1;
-  }
-  return drivers;
-}
-
-// The displays named in the environment, in the order to try them: as the
-// user chose with SDL_VIDEODRIVER, else X first, where the window's place
-// and size are exact, then Wayland.
-std::vector<VideoDriver> DriversToTry() {
-  const char* chosen = std::getenv("SDL_VIDEODRIVER");
-  std::vector<VideoDriver> drivers = DriversIn(chosen != nullptr ? chosen : "");
-  return drivers.empty() ? DriversIn("x11,wayland") : drivers;
-}
-
-// Gives SDL's keyboard code (Xlib's input method on X, xkbcommon on
-// Wayland) a compose table without sequences, unless the user names one:
-// a file of this process's own that holds one comment line.
-void SkipComposeTable() {
-#ifdef __linux__
-  if (std::getenv("XCOMPOSEFILE") != nullptr) return;
-  const int fd = memfd_create("velmo-compose", MFD_CLOEXEC);
-  if (fd < 0) return;
-  constexpr std::string_view kNoSequences = "# no compose sequences\n";
-  if (write(fd, kNoSequences.data(), kNoSequences.size()) != static_cast<ssize_t>(kNoSequences.size())) {
-    close(fd);
-    return;
-  }
-  // Kept open for the program's life: the name below reaches it only so.
-  setenv("XCOMPOSEFILE", ("/proc/self/fd/" + std::to_string(fd)).c_str(), 0);
-#endif
+// Toolkit drivers that draw nowhere a person can see.
+bool IsHeadless(const char* driver) {
+  return driver == nullptr || std::string_view(driver) == "offscreen" ||
+         std::string_view(driver) == "dummy";
 }
 
 }  // namespace
 
 ViewerWindow::SdlVideo::SdlVideo() {
-  // Only a display a person can see will do: without one SDL would fall back
-  // to an invisible off-screen window, and the display libraries it tries on
-  // the way print their own complaints. Try just the displays that are named.
-  const std::vector<VideoDriver> drivers = DriversToTry();
-  if (drivers.empty()) throw ViewerUnavailable("no display to open the window on (DISPLAY is not set)");
+  PrepareVideo();
   SDL_SetHint(SDL_HINT_APP_NAME, WindowName);
   // Frames are turned into pixels straight in the window's own framebuffer
   // (shared memory with the X server or the Wayland compositor): no
-  // renderer, no texture holding a second copy of a picture, no OpenGL
-  // driver loaded.
+  // renderer, no texture holding a second copy of a picture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click that brings the window forward also counts as a click on the picture.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -173,52 +93,12 @@ ViewerWindow::SdlVideo::SdlVideo() {
   // A picture loop has no need to keep the screen awake, and SDL would ask
   // the screensaver (and a session bus) on every start.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // Display modes matter only for full screen, which the window never uses.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_XVIDMODE, "0");
-  // Without a session bus, libdbus would fork dbus-launch to start one, for
-  // input-method support that needs a running bus anyway: tens of
-  // milliseconds before the first picture. A desktop session names its bus.
-  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-  // The commands are plain characters; the locale's compose table (some
-  // 6000 lines of key sequences, parsed on every start, a third of SDL's
-  // start-up time) cannot make any of them.
-  SkipComposeTable();
-  // The window's X class and Wayland app id are the program's desktop id, as
-  // its desktop entry says (StartupWMClass): docks then group the window
-  // with its launcher and show the launcher's icon. SDL would take the
-  // executable's file name.
-  setenv("SDL_VIDEO_X11_WMCLASS", VELMO_APP_ID, 1);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", VELMO_APP_ID, 1);
-  std::string reason;
-  for (const VideoDriver& driver : drivers) {
-    if (driver.name == "wayland" && FindWaylandSeat() == WaylandSeat::Missing) {
-      // SDL's Wayland driver crashes on a compositor without one.
-      reason = "the Wayland compositor at WAYLAND_DISPLAY=" + driver.display +
-               " has no seat (no keyboard or pointer) to steer the window with";
-      continue;
-    }
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.name.c_str(), SDL_HINT_OVERRIDE);
-    if (SDL_Init(SDL_INIT_VIDEO) == 0 && !IsHeadless(SDL_GetCurrentVideoDriver())) {
-      if (driver.name != "x11") return;
-      EndProgramOnLostDisplay();
-      // SDL knows no pixel layout for some screens' own visual.
-      SDL_DisplayMode desktop;
-      if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.format == SDL_PIXELFORMAT_UNKNOWN) {
-        if (const std::string why = ChooseDrawableVisual(); !why.empty()) {
-          SDL_Quit();
-          throw ViewerUnavailable("cannot show the pictures: " + why);
-        }
-      }
-      return;
-    }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 || IsHeadless(SDL_GetCurrentVideoDriver())) {
+    const std::string reason = UnreachableDisplay();
     SDL_Quit();
-    if (reason.empty()) {
-      reason = "cannot reach the display " + std::string(driver.name == "x11" ? "DISPLAY=" : "WAYLAND_DISPLAY=") +
-               driver.display + " to open the window on";
-    }
+    throw ViewerUnavailable(reason);
   }
-  throw ViewerUnavailable(reason);
+  VideoStarted();
 }
 
 ViewerWindow::SdlVideo::~SdlVideo() { SDL_Quit(); }
@@ -239,8 +119,7 @@ ViewerWindow::ViewerWindow()
     throw ViewerUnavailable("cannot draw in the window (" + std::string(error.what()) + ")");
   }
   if (Framebuffer() == nullptr) throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
-  SkipCrossingNotices(window_.get());
-  SetIcon(window_.get());
+  AdoptWindow(window_.get());
   // No SDL_StartTextInput: SDL delivers typed text from the start.
   SDL_RaiseWindow(window_.get());
 }
@@ -315,9 +194,7 @@ SDL_Surface* ViewerWindow::Framebuffer() {
 void ViewerWindow::Present(const SDL_Rect* rects, int count) {
   if (wayland_) {
     wayland_->Present(rects, count);
-    return;
-  }
-  if (rects == nullptr) {
+  } else if (rects == nullptr) {
     SDL_UpdateWindowSurface(window_.get());
   } else {
     SDL_UpdateWindowSurfaceRects(window_.get(), rects, count);

@@ -148,6 +148,10 @@ INSTANTIATE_TEST_SUITE_P(Paces, RepaintTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LostDisplay, EndsTheProgramWithOneLineAndAFailureStatus) {
+  if (!TestSetup().program.native) {
+    GTEST_SKIP() << "under Wine the X connection is Wine's, not the program's: Wine's X11 driver "
+                    "sees it end";
+  }
   XvfbServer server(TestSetup().server);
   XClient x(server.Display());
   const FrameMatcher matcher = WindowFrameMatcher();

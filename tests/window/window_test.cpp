@@ -114,6 +114,10 @@ TEST(ViewerOnAnEightBitScreen, RefusesInOneLineSayingWhy) {
 }
 
 TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
+  if (!TestSetup().program.native) {
+    GTEST_SKIP() << "a Windows program always has its desktop; under Wine the missing X display is "
+                    "Wine's to report, before the program runs";
+  }
   const auto log = std::filesystem::temp_directory_path() / ("velmo-nodisplay-" + std::to_string(getpid()));
   for (const auto& display : std::vector<std::string>{"", ":97"}) {
     std::vector<std::string> set;

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Builds SDL2 and libjpeg-turbo as static libraries for 64-bit Windows from
+# Debian's own source packages, at the versions the Linux build uses, once:
+# each lands in a cache outside the repository, keyed by its source version,
+#   ${XDG_CACHE_HOME:-~/.cache}/velmo-windows/<source>-<version>/
+# and a later run finds it there. Prints the two install prefixes, one a line.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/velmo-windows"
+toolchain="$root/cmake/MingwToolchain.cmake"
+jobs=$(nproc)
+
+# The source package and version a binary package of this machine comes from.
+source_of() { dpkg-query -W -f='${source:Package} ${source:Version}' "$1"; }
+
+# apt-get source needs deb-src entries. They are made from this machine's own
+# apt sources (same archives, suites and components), in a file of their own.
+ensure_deb_src() {
+  if grep -rqsE '^(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 0
+  fi
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+      sudo=(sudo)
+    else
+      echo "apt has no source package entries (deb-src). As root, run this again." >&2
+      exit 1
+    fi
+  fi
+  local derived
+  derived="$(
+    # One-line format: each "deb" line again as "deb-src".
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+      [ ! -f "$file" ] || sed -n 's/^[[:space:]]*deb\([[:space:]]\)/deb-src\1/p' "$file"
+    done
+  )"
+  local deb822
+  deb822="$(
+    # deb822 format: each stanza whose Types has "deb" again, as "deb-src".
+    for file in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$file" ] || continue
+      awk 'BEGIN { RS = ""; ORS = "\n\n" }
+           /(^|\n)Types:[^\n]*[[:space:]]deb([[:space:]]|$)/ {
+             sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print
+           }' "$file"
+    done
+  )"
+  if [ -z "$derived$deb822" ]; then
+    echo "No apt sources found to derive deb-src entries from." >&2
+    exit 1
+  fi
+  echo "Adding deb-src entries for this machine's apt sources (/etc/apt/sources.list.d/velmo-deb-src.*)" >&2
+  [ -z "$derived" ] || printf '%s\n' "$derived" | "${sudo[@]}" tee /etc/apt/sources.list.d/velmo-deb-src.list >/dev/null
+  [ -z "$deb822" ] || printf '%s\n' "$deb822" | "${sudo[@]}" tee /etc/apt/sources.list.d/velmo-deb-src.sources >/dev/null
+  "${sudo[@]}" apt-get update -qq
+}
+
+# Unpacks a source package into `dir`/src (patches applied, as Debian builds it).
+fetch_source() {
+  local package="$1" version="$2" dir="$3"
+  ensure_deb_src
+  rm -rf "$dir/download"
+  mkdir -p "$dir/download"
+  (cd "$dir/download" && apt-get source -qq "$package=$version" >/dev/null 2>"$dir/download.log") || {
+    cat "$dir/download.log" >&2
+    exit 1
+  }
+  local unpacked
+  unpacked="$(find "$dir/download" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
+  rm -rf "$dir/src"
+  mv "$unpacked" "$dir/src"
+  rm -rf "$dir/download" "$dir/download.log"
+}
+
+# Configures and builds a CMake project for Windows, its output in `log`.
+cross_cmake() {
+  local log="$1"
+  shift
+  cmake -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release "$@" >>"$log" 2>&1 ||
+    { tail -n 40 "$log" >&2; exit 1; }
+}
+
+build_sdl2() {
+  local dir="$1" log="$1/build.log"
+  : >"$log"
+  cross_cmake "$log" -S "$dir/src" -B "$dir/build" -DCMAKE_INSTALL_PREFIX="$dir/prefix" \
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
+  cmake --build "$dir/build" -j"$jobs" >>"$log" 2>&1 || { tail -n 40 "$log" >&2; exit 1; }
+  cmake --install "$dir/build" >>"$log" 2>&1
+}
+
+# Only TurboJPEG's static library is needed, with its SIMD code (nasm).
+build_turbojpeg() {
+  local dir="$1" log="$1/build.log"
+  : >"$log"
+  cross_cmake "$log" -S "$dir/src" -B "$dir/build" -DCMAKE_INSTALL_PREFIX="$dir/prefix" \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON -DREQUIRE_SIMD=ON
+  cmake --build "$dir/build" -j"$jobs" --target turbojpeg-static >>"$log" 2>&1 ||
+    { tail -n 40 "$log" >&2; exit 1; }
+  mkdir -p "$dir/prefix/lib/pkgconfig" "$dir/prefix/include"
+  cp "$dir/build/libturbojpeg.a" "$dir/prefix/lib/"
+  cp "$dir/src/turbojpeg.h" "$dir/prefix/include/"
+  cp "$dir/build/pkgscripts/libturbojpeg.pc" "$dir/prefix/lib/pkgconfig/"
+}
+
+# Builds one library unless its cache entry is complete; prints its prefix.
+library() {
+  local binary="$1" builder="$2" package version
+  read -r package version <<<"$(source_of "$binary")"
+  local dir="$cache/$package-${version#*:}"
+  if [ ! -f "$dir/complete" ]; then
+    echo "Building $package $version for Windows (once; cached in $dir)" >&2
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    fetch_source "$package" "$version" "$dir"
+    "$builder" "$dir"
+    rm -rf "$dir/build" "$dir/src"
+    touch "$dir/complete"
+  fi
+  echo "$dir/prefix"
+}
+
+library libsdl2-dev build_sdl2
+library libturbojpeg0-dev build_turbojpeg

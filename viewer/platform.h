@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+
+namespace velmo {
+
+// What differs between the systems the window runs on, around SDL. One file
+// per system, chosen by the build: platform_unix.cpp (X11 and Wayland
+// desktops), platform_windows.cpp.
+
+// Before SDL starts its video: chooses the display and sets what only this
+// system reads. Throws ViewerUnavailable when there is no display at all.
+void PrepareVideo();
+
+// The one-line reason for SDL failing to start its video here.
+std::string UnreachableDisplay();
+
+// Once SDL's video runs: what the display needs beneath SDL.
+void VideoStarted();
+
+// Once the window is open: its icon, and what the display needs for it.
+void AdoptWindow(SDL_Window* window);
+
+// Tells the person who started the program why it could not go on: one
+// line on stderr, and where no terminal is to be expected, a message box.
+void ReportError(const std::string& line);
+
+}  // namespace velmo

@@ -1,0 +1,36 @@
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "viewer/platform.h"
+
+namespace velmo {
+
+void PrepareVideo() {
+  // main is the program's own (SDL_MAIN_HANDLED): no SDL2main wrapper.
+  SDL_SetMainReady();
+  // Nothing more to choose: Windows has one display driver. The window's
+  // client area is 1018 x 736 device pixels on every screen scale, as the
+  // manifest makes the program per-monitor DPI aware: Windows never
+  // stretches the picture.
+}
+
+std::string UnreachableDisplay() {
+  return std::string("cannot start the window system's video (") + SDL_GetError() + ")";
+}
+
+void VideoStarted() {}
+
+// SDL gives its window class the first icon in the executable, the one the
+// resource script puts there in every size: nothing to do per window.
+void AdoptWindow(SDL_Window*) {}
+
+void ReportError(const std::string& line) {
+  // A program started from Explorer has no console; stderr still serves a
+  // terminal or a script that started it.
+  std::fprintf(stderr, "velmo: %s\n", line.c_str());
+  std::fflush(stderr);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velmo", line.c_str(), nullptr);
+}
+
+}  // namespace velmo
