@@ -124,6 +124,7 @@ void VideoStarted() {
 
 void AdoptWindow(SDL_Window* window) {
   SkipCrossingNotices(window);
+  EndProgramOnDestroyedWindow(window);
   // The program's icon, for the task bar and the window switcher: every size
   // on X, elsewhere the largest, which the desktop scales.
   const auto icons = EmbeddedIcons();

@@ -23,6 +23,13 @@ void EndProgramOnLostDisplay();
 // screen. Empty on success, else why the screen cannot show the pictures.
 std::string ChooseDrawableVisual();
 
+// Makes the window's destruction by another program (a window manager's
+// kill, xdotool windowclose) end the program as a close does, status 0, with
+// one line on stderr, instead of Xlib's default message for the requests
+// that then fail, and status 1. Any other request the server refuses ends
+// it with one line and status 1. Does nothing for a window not on X.
+void EndProgramOnDestroyedWindow(SDL_Window* window);
+
 // Stops the crossing and keymap notices X sends as the pointer enters and
 // leaves the window. SDL answers each one with round trips to the server (it
 // re-reads the keyboard and releases a keyboard grab it never took), so a
