@@ -37,6 +37,9 @@
 //   VELMO_TEST_DISPLAY an X display that is already running (e.g. Xwayland
 //                      under a Wayland compositor) to use instead of a
 //                      private Xvfb; run the tests one at a time on it.
+//   VELMO_NATIVE_ONLY  1 for tests that hold only for the native program
+//                      (the window tests again at other screen depths):
+//                      they skip themselves for a program under a launcher.
 //
 // For example: VELMO_PROGRAM="wine $PWD/build-win/velmo.exe" ctest --test-dir build -L window
 // In code, Setup::FromEnvironment() reads all of them; a ctest variant can
@@ -66,6 +69,7 @@ struct Setup {
   ProgramUnderTest program;
   XServerOptions server;
   std::string existing_display;  // use this X display instead of starting a server
+  bool native_only = false;      // the tests are for the native program alone
 
   // From the variables above; `built_program` is the default program.
   static Setup FromEnvironment(const std::string& built_program);

@@ -14,6 +14,9 @@ namespace velmo::testing {
 namespace {
 
 TEST(ViewerOnASmallScreen, OpensWithItsTitleBarAndThePicturesCornerOnScreen) {
+  if (!TestSetup().program.native) {
+    GTEST_SKIP() << "Windows, and Wine with it, shrinks a window larger than the screen to fit";
+  }
   const XvfbServer server({"800x600x24", "openbox"});
   XClient x(server.Display());
   const FrameMatcher matcher = WindowFrameMatcher();

@@ -130,6 +130,9 @@ class ViewerWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
   static void TearDownTestSuite();
+  void SetUp() override {
+    if (TestSetup().native_only && !TestSetup().program.native) GTEST_SKIP() << "for the native program only";
+  }
 
   VelmoSession Start(VelmoSession::Options options = {}) {
     return VelmoSession(display_, *x_, *matcher_, std::move(options));
