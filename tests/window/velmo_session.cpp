@@ -75,6 +75,9 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
   } else {
     env.push_back("DISPLAY=" + display);
   }
+  // The compositor hands the keyboard to a new window only while its own X
+  // window has the X focus.
+  if (options.compositor != nullptr) x_.Focus(options.compositor->OutputWindow());
   process_ = std::make_unique<ChildProcess>(
       options.binary.empty() ? program.Argv() : program.ArgvFor(options.binary),
       ChildProcess::Options{ProgramEnvironment(env, {options.compositor != nullptr ? "DISPLAY" : "WAYLAND_DISPLAY"}),
@@ -94,8 +97,6 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
       found = client && CurrentFrame();
     }
     if (!found) throw std::runtime_error("the velmo window did not appear in the compositor");
-    // The compositor's window takes the keyboard; it hands it to the new window.
-    x_.Focus(window_);
     return;
   }
   // Through a launcher the window may belong to another process: its caption tells it.
