@@ -32,6 +32,7 @@ class WestonServer {
 
   // The entries that make a program its client: WAYLAND_DISPLAY, XDG_RUNTIME_DIR.
   std::vector<std::string> ClientEnvironment() const;
+  pid_t Pid() const { return process_->Pid(); }
   // The X window that shows its output (nested only).
   XWindow OutputWindow() const { return output_; }
 

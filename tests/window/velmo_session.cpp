@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "frontend/picture_scale.h"
-#include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
+#include "testkit/client_area.h"
 
 namespace velmo::testing {
 
@@ -17,31 +17,6 @@ namespace {
 
 // How long a program started in slices runs between two reads of the screen.
 constexpr auto kSlice = std::chrono::milliseconds(1);
-
-// The grey level of a pixel read back (its blue byte).
-int Grey(const Picture& shot, int x, int y) { return static_cast<int>(shot.At(x, y) & 0xFF); }
-
-// Where the client area lies in a picture of the compositor's output: the
-// corner of the sunken edge, with its outer lines checked along the top and
-// both sides, and the picture inside.
-std::optional<Rect> FindClientArea(const Picture& shot) {
-  for (int y = 0; y + ClientHeight <= shot.height; ++y) {
-    for (int x = 0; x + ClientWidth <= shot.width; ++x) {
-      if (Grey(shot, x, y) != SunkenEdge[0].Grey) continue;
-      bool edge = true;
-      for (int step = 0; edge && step <= 8; ++step) {
-        const int across = 2 + step * (EdgeRight - 4) / 8;
-        const int down = 2 + step * (ClientHeight - 4) / 8;
-        edge = Grey(shot, x + across, y) == SunkenEdge[0].Grey && Grey(shot, x + across, y + 1) == SunkenEdge[2].Grey &&
-               Grey(shot, x, y + down) == SunkenEdge[1].Grey && Grey(shot, x + 1, y + down) == SunkenEdge[3].Grey &&
-               Grey(shot, x + EdgeRight, y + down) == SunkenEdge[5].Grey &&
-               Grey(shot, x + EdgeRight - 1, y + down) == SunkenEdge[7].Grey;
-      }
-      if (edge) return Rect{x, y, ClientWidth, ClientHeight};
-    }
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -92,7 +67,7 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
     bool found = false;
     while (!found && process_->Running() && std::chrono::steady_clock::now() < deadline) {
       const auto shot = x_.Grab(window_);
-      const auto client = shot ? FindClientArea(*shot) : std::nullopt;
+      const auto client = shot ? testkit::FindClientArea(*shot) : std::nullopt;
       if (client) client_ = *client;
       found = client && CurrentFrame();
     }
