@@ -71,7 +71,19 @@ Figures MeasureOn(const DisplayKind& kind) {
   // The pointer away from where the window opens: velmo takes its pace from it.
   const Rect screen = watch.Connection().Screen();
   input.MovePointerOnScreen(screen.width - 1, screen.height - 1);
-  if (weston) input.Focus(weston->OutputWindow());
+  if (weston) {
+    // The compositor draws its own pointer: at the output's far corner,
+    // where no window it places reaches.
+    input.MovePointer(weston->OutputWindow(), 1279, 959);
+    input.Focus(weston->OutputWindow());
+  }
+  // No start while the servers still draw (weston's shell paints its
+  // background after it is up).
+  for (int quiet = 0; quiet < 50; ++quiet) {
+    std::vector<Paint> drawn;
+    watch.WaitPaints(drawn, 300);
+    if (drawn.empty()) break;
+  }
   const auto before = watch.TopLevelWindows();
   std::vector<std::string> env{"HOME=/tmp", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
   if (weston) {
@@ -83,12 +95,18 @@ Figures MeasureOn(const DisplayKind& kind) {
   ChildProcess velmo({VELMO_BINARY}, {testkit::EnvironmentWith(env, {weston ? "DISPLAY" : "WAYLAND_DISPLAY"}), {},
                                       "/dev/null", "/dev/null"});
   // The first frame: read after every drawing until frame 0 is there in full.
-  std::vector<Paint> paints;
+  // Through a compositor the window is found only by reading its whole
+  // output, which takes longer than frame 0 stays (while the other frames
+  // load): there, once a frame shows in full, the first drawing on the
+  // picture's place counts. The compositor has been quiet before the start.
+  std::vector<Paint> paints, all_paints;
   unsigned long window = 0;
   Rect picture;
   const double give_up = NowMs() + 20000;
   while (NowMs() < give_up && std::isnan(figures.first_ms)) {
+    const std::size_t seen = paints.size();
     watch.WaitPaints(paints, 20);
+    all_paints.insert(all_paints.end(), paints.begin() + static_cast<std::ptrdiff_t>(seen), paints.end());
     if (window == 0) {
       for (unsigned long id : watch.TopLevelWindows()) {
         if (std::find(before.begin(), before.end(), id) != before.end()) continue;
@@ -110,8 +128,16 @@ Figures MeasureOn(const DisplayKind& kind) {
       if (window == 0) continue;
     }
     Picture shot;
-    if (watch.Grab(picture, shot, paints) && matcher.Mismatch(shot, 0) <= 0.01) {
+    if (!watch.Grab(picture, shot, paints)) continue;
+    if (matcher.Mismatch(shot, 0) <= 0.01) {
       figures.first_ms = (paints.empty() ? NowMs() : paints.back().at_ms) - velmo.StartedMs();
+    } else if (weston && matcher.Match(shot)) {
+      for (const Paint& p : all_paints) {
+        if (Overlaps(p.area, picture)) {
+          figures.first_ms = p.at_ms - velmo.StartedMs();
+          break;
+        }
+      }
     }
   }
   if (std::isnan(figures.first_ms)) return figures;
