@@ -27,14 +27,18 @@ velmo_ensure_packages() {
     "${missing[@]}" >/dev/null
 }
 
-# What building the viewer needs (Xlib directly, for the few things SDL does
-# not offer on X: see viewer/x11_display.h).
-VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev libx11-dev)
+# What building the viewer needs (Xlib and the Wayland client library
+# directly, for the few things SDL does not offer there: see
+# viewer/x11_display.h and viewer/wayland_framebuffer.h).
+VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev libx11-dev libwayland-dev)
 
 # What the tests need on top: GoogleTest, Google Benchmark, a private X
-# server with its keyboard data, and the X libraries the tests drive it with.
+# server with its keyboard data, and the X libraries the tests drive it with;
+# a window manager (openbox) for a desktop's placement and frames; weston to
+# run the program as a Wayland client, with libdecor's plugin that draws the
+# window's title bar as on a desktop.
 VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xkb-data x11-xkb-utils
-  libx11-dev libxext-dev libxtst-dev)
+  libx11-dev libxext-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo)
 
 # Rendering the frames and the icon from the scene (frames/render.sh,
 # frames/render-icon.sh): POV-Ray, and ImageMagick to encode and check.

@@ -31,6 +31,7 @@ Setup Setup::FromEnvironment(const std::string& built_program) {
   if (const std::string screen = Variable("VELMO_XVFB_SCREEN"); !screen.empty()) setup.server.screen = screen;
   setup.server.window_manager = Variable("VELMO_WINDOW_MANAGER");
   setup.existing_display = Variable("VELMO_TEST_DISPLAY");
+  setup.native_only = Variable("VELMO_NATIVE_ONLY") == "1";
   return setup;
 }
 

@@ -13,6 +13,8 @@
 //   x_client.h        a test's X client: find the program's window, steer it
 //                     through XTest as a person would, cover and hide it
 //   xvfb_server.h     a private X server, optionally with a window manager
+//   weston_server.h   a private Wayland compositor, nested in an X server
+//   client_area.h     the program's client area inside a compositor's output
 //   frame_matcher.h   which built-in frame a picture read back shows
 //   this file         which program is tested and on what kind of X server
 //
@@ -37,6 +39,9 @@
 //   VELMO_TEST_DISPLAY an X display that is already running (e.g. Xwayland
 //                      under a Wayland compositor) to use instead of a
 //                      private Xvfb; run the tests one at a time on it.
+//   VELMO_NATIVE_ONLY  1 for tests that hold only for the native program
+//                      (the window tests again at other screen depths):
+//                      they skip themselves for a program under a launcher.
 //
 // For example: VELMO_PROGRAM="wine $PWD/build-win/velmo.exe" ctest --test-dir build -L window
 // In code, Setup::FromEnvironment() reads all of them; a ctest variant can
@@ -66,6 +71,7 @@ struct Setup {
   ProgramUnderTest program;
   XServerOptions server;
   std::string existing_display;  // use this X display instead of starting a server
+  bool native_only = false;      // the tests are for the native program alone
 
   // From the variables above; `built_program` is the default program.
   static Setup FromEnvironment(const std::string& built_program);

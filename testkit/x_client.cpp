@@ -128,6 +128,11 @@ void XClient::RequestClose(XWindow window) {
   XFlush(d);
 }
 
+void XClient::Destroy(XWindow window) {
+  XDestroyWindow(x_.Display(), window);
+  XSync(x_.Display(), False);
+}
+
 XWindow XClient::Cover(XWindow window) {
   Display* d = x_.Display();
   const Rect g = Geometry(window);

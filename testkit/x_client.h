@@ -57,6 +57,10 @@ class XClient {
   // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
   void RequestClose(XWindow window);
 
+  // Destroys `window` from this client, as xdotool windowclose or a window
+  // manager's kill of the window does.
+  void Destroy(XWindow window);
+
   // Maps a plain white window of this client over `window`, as another
   // program's window covers it, and returns it.
   XWindow Cover(XWindow window);

@@ -17,6 +17,7 @@
 #include "viewer/embedded_frames.h"
 #include "viewer/page_arena.h"
 #include "viewer/platform.h"
+#include "viewer/wayland_framebuffer.h"
 
 namespace velmo {
 namespace {
@@ -58,6 +59,16 @@ struct SurfaceDeleter {
   void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 
+// Where the window opens: centred in the part of the screen that panels and
+// docks leave free, and on a screen too small for it at that part's top-left
+// corner, so that the title bar and the corner of the picture (the fastest
+// pace) are on screen; the part that does not fit goes off right and below.
+SDL_Point WindowPlace() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
+  return {usable.x + std::max(0, (usable.w - ClientWidth) / 2), usable.y + std::max(0, (usable.h - ClientHeight) / 2)};
+}
+
 // Toolkit drivers that draw nowhere a person can see.
 bool IsHeadless(const char* driver) {
   return driver == nullptr || std::string_view(driver) == "offscreen" ||
@@ -70,8 +81,8 @@ ViewerWindow::SdlVideo::SdlVideo() {
   PrepareVideo();
   SDL_SetHint(SDL_HINT_APP_NAME, WindowName);
   // Frames are turned into pixels straight in the window's own framebuffer
-  // (shared memory with the X server): no renderer, no texture holding a
-  // second copy of a picture, no OpenGL driver loaded.
+  // (shared memory with the X server or the Wayland compositor): no
+  // renderer, no texture holding a second copy of a picture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click that brings the window forward also counts as a click on the picture.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -99,12 +110,15 @@ void ViewerWindow::WindowDeleter::operator()(SDL_Window* window) const {
 ViewerWindow::ViewerWindow()
     : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight),
       first_frame_(std::async(std::launch::async, [this] { store_.Load(0); })) {
-  window_.reset(SDL_CreateWindow(WindowCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 ClientWidth, ClientHeight, SDL_WINDOW_SHOWN));
+  const SDL_Point place = WindowPlace();
+  window_.reset(SDL_CreateWindow(WindowCaption, place.x, place.y, ClientWidth, ClientHeight, SDL_WINDOW_SHOWN));
   if (!window_) throw ViewerUnavailable("cannot open the window (" + SdlReason() + ")");
-  if (SDL_GetWindowSurface(window_.get()) == nullptr) {
-    throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
+  try {
+    wayland_ = WaylandFramebuffer::For(window_.get());
+  } catch (const std::runtime_error& error) {
+    throw ViewerUnavailable("cannot draw in the window (" + std::string(error.what()) + ")");
   }
+  if (Framebuffer() == nullptr) throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
   AdoptWindow(window_.get());
   // No SDL_StartTextInput: SDL delivers typed text from the start.
   SDL_RaiseWindow(window_.get());
@@ -132,7 +146,7 @@ void ViewerWindow::ExpectFrame(int slot) { expected_slot_ = slot; }
 void ViewerWindow::PrepareExpectedFrame() {
   const int slot = std::exchange(expected_slot_, -1);
   if (slot < 0 || slot == drawn_slot_ || !store_.Loaded(slot)) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  SDL_Surface* surface = Framebuffer();
   // A new framebuffer is painted whole by the next show first.
   if (surface == nullptr || surface != painted_surface_) return;
   Draw(surface, slot);
@@ -172,8 +186,23 @@ void ViewerWindow::Draw(SDL_Surface* surface, int slot) {
   drawn_slot_ = slot;
 }
 
+SDL_Surface* ViewerWindow::Framebuffer() {
+  if (wayland_) return wayland_->Surface();
+  return SDL_GetWindowSurface(window_.get());
+}
+
+void ViewerWindow::Present(const SDL_Rect* rects, int count) {
+  if (wayland_) {
+    wayland_->Present(rects, count);
+  } else if (rects == nullptr) {
+    SDL_UpdateWindowSurface(window_.get());
+  } else {
+    SDL_UpdateWindowSurfaceRects(window_.get(), rects, count);
+  }
+}
+
 void ViewerWindow::Paint(bool whole) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  SDL_Surface* surface = Framebuffer();
   if (surface == nullptr) return;
   if (surface != painted_surface_) {
     // A new framebuffer (the first, or one remade by SDL) is blank and not
@@ -195,12 +224,12 @@ void ViewerWindow::Paint(bool whole) {
   // The framebuffer may hold the picture already, made ready in the pause.
   if (has_picture && drawn_slot_ != shown_slot_) Draw(surface, shown_slot_);
   if (whole || !has_picture) {
-    SDL_UpdateWindowSurface(window_.get());
+    Present(nullptr, 0);
   } else {
     // Only what differs from the picture on screen goes to the screen.
     const PictureArea area = Difference(screen_slot_, shown_slot_);
     const SDL_Rect changed{SurfaceBorder + area.X, SurfaceBorder + area.Y, area.Width, area.Height};
-    if (!area.Empty()) SDL_UpdateWindowSurfaceRects(window_.get(), &changed, 1);
+    if (!area.Empty()) Present(&changed, 1);
   }
   screen_slot_ = has_picture ? shown_slot_ : -1;
 }

@@ -10,11 +10,14 @@
 #include "viewer/frame_store.h"
 #include "viewer/input_translator.h"
 
+struct SDL_Rect;
 struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
 
 namespace velmo {
+
+class WaylandFramebuffer;
 
 // No window could be opened (no display, no renderer).
 struct ViewerUnavailable : std::runtime_error {
@@ -48,6 +51,10 @@ class ViewerWindow final : public ViewerPort {
   struct WindowDeleter {
     void operator()(SDL_Window* window) const;
   };
+  // The pixels the window shows: SDL's framebuffer, or on Wayland our own.
+  SDL_Surface* Framebuffer();
+  // Sends the framebuffer's changed parts (all of it without `rects`) to the screen.
+  void Present(const SDL_Rect* rects, int count);
   // Puts the shown picture into the framebuffer (unless it is there
   // already), and with `whole` the edge too, then sends it to the screen.
   void Paint(bool whole);
@@ -67,6 +74,7 @@ class ViewerWindow final : public ViewerPort {
   std::future<void> first_frame_;  // decoding of frame 0, until LoadFrame(0) takes it
   SdlVideo video_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
+  std::unique_ptr<WaylandFramebuffer> wayland_;  // on Wayland only
   JpegDecoder converter_;  // turns stored planes into pixels at show time
   int shown_slot_ = -1;     // the picture to be on screen
   int screen_slot_ = -1;    // the picture the screen was last sent

@@ -4,31 +4,104 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace velmo {
 namespace {
 
+// Says `line` on stderr and leaves at once: called from Xlib's handlers,
+// where no destructor or exit handler may run against the connection.
+[[noreturn]] void EndWith(const char* line, int length, int status) {
+  if (length > 0) {
+    [[maybe_unused]] const auto written = write(STDERR_FILENO, line, static_cast<std::size_t>(length));
+  }
+  _exit(status);
+}
+
 // Xlib calls this once the connection has failed and the process must not
-// return to it. Nothing can be shown or freed on a dead connection, so the
-// program leaves at once: no destructors, no exit handlers.
+// return to it. Nothing can be shown or freed on a dead connection.
 int ReportLostDisplay(Display* display) {
   char line[256];
   const int length = std::snprintf(line, sizeof line, "velmo: lost the connection to the display %s\n",
                                    display != nullptr ? DisplayString(display) : "");
-  if (length > 0) {
-    const auto size = static_cast<std::size_t>(length) < sizeof line ? length : sizeof line - 1;
-    [[maybe_unused]] const auto written = write(STDERR_FILENO, line, static_cast<std::size_t>(size));
+  EndWith(line, std::min(length, static_cast<int>(sizeof line) - 1), 1);
+}
+
+// The program's window, once it is open.
+Window g_window = 0;
+
+// The window destroyed by another program (a window manager's kill,
+// xdotool windowclose) is closed by the desktop: the program ends as if
+// closed, saying why it had no say.
+[[noreturn]] void EndForClosedWindow() {
+  constexpr char kLine[] = "velmo: the window was destroyed by another program\n";
+  EndWith(kLine, sizeof kLine - 1, 0);
+}
+
+// Xlib calls this for a request the server refused. Requests for a window
+// that has gone are refused until the program learns it has; anything
+// else ends the program as Xlib's own handler would, in the program's words.
+int ReportRefusedRequest(Display* display, XErrorEvent* error) {
+  if ((error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == g_window) {
+    EndForClosedWindow();
   }
-  _exit(1);
+  char reason[160];
+  XGetErrorText(display, error->error_code, reason, sizeof reason);
+  char line[256];
+  const int length = std::snprintf(line, sizeof line, "velmo: the display %s refused a request (%s)\n",
+                                   DisplayString(display), reason);
+  EndWith(line, std::min(length, static_cast<int>(sizeof line) - 1), 1);
+}
+
+// Sees SDL's copies of X events as they are queued.
+int WatchForDestroyedWindow(void*, SDL_Event* event) {
+  if (event->type == SDL_SYSWMEVENT && event->syswm.msg->subsystem == SDL_SYSWM_X11) {
+    const XEvent& x = event->syswm.msg->msg.x11.event;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == g_window) EndForClosedWindow();
+  }
+  return 1;
 }
 
 }  // namespace
 
+std::string ChooseDrawableVisual() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return "the X display cannot be reached";
+  const int screen = DefaultScreen(display);
+  XVisualInfo info;
+  std::string reason;
+  if (XMatchVisualInfo(display, screen, 24, TrueColor, &info) != 0 ||
+      XMatchVisualInfo(display, screen, 32, TrueColor, &info) != 0) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", info.visualid);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
+  } else {
+    reason = "the X screen has " + std::to_string(DefaultDepth(display, screen)) +
+             "-bit colour and no 24- or 32-bit TrueColor visual to draw the pictures in";
+  }
+  XCloseDisplay(display);
+  return reason;
+}
+
 void EndProgramOnLostDisplay() { XSetIOErrorHandler(ReportLostDisplay); }
+
+void EndProgramOnDestroyedWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  g_window = info.info.x11.window;
+  XSetErrorHandler(ReportRefusedRequest);
+  // A window that goes while nothing is drawn in it (paused) draws no
+  // refusal: its DestroyNotify tells. SDL passes X events on only as a whole.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_AddEventWatch(WatchForDestroyedWindow, nullptr);
+}
 
 void SkipCrossingNotices(SDL_Window* window) {
   SDL_SysWMinfo info;

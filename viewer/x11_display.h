@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "viewer/embedded_icons.h"
 
@@ -15,6 +16,19 @@ namespace velmo {
 // default message and exit, which runs exit handlers against a dead
 // connection.
 void EndProgramOnLostDisplay();
+
+// For an X screen whose own visual SDL cannot draw in (30-bit deep colour,
+// 8-bit), has SDL open the window with a TrueColor visual of 24 or 32 bits
+// that the screen also offers; the X server converts on the way to the
+// screen. Empty on success, else why the screen cannot show the pictures.
+std::string ChooseDrawableVisual();
+
+// Makes the window's destruction by another program (a window manager's
+// kill, xdotool windowclose) end the program as a close does, status 0, with
+// one line on stderr, instead of Xlib's default message for the requests
+// that then fail, and status 1. Any other request the server refuses ends
+// it with one line and status 1. Does nothing for a window not on X.
+void EndProgramOnDestroyedWindow(SDL_Window* window);
 
 // Stops the crossing and keymap notices X sends as the pointer enters and
 // leaves the window. SDL answers each one with round trips to the server (it

@@ -171,5 +171,34 @@ TEST(LostDisplay, EndsTheProgramWithOneLineAndAFailureStatus) {
   std::filesystem::remove(log);
 }
 
+// The window destroyed by another program (xdotool windowclose, a window
+// manager's kill of the window), playing or paused: the desktop closed it.
+TEST(DestroyedWindow, EndsTheProgramWithOneLineAndStatusZero) {
+  if (!TestSetup().program.native) {
+    GTEST_SKIP() << "under Wine the X connection and its errors are Wine's, not the program's";
+  }
+  XvfbServer server(TestSetup().server);
+  XClient x(server.Display());
+  const FrameMatcher matcher = WindowFrameMatcher();
+  const auto log = std::filesystem::temp_directory_path() / ("velmo-destroyed-" + std::to_string(getpid()));
+  for (const bool paused : {false, true}) {
+    const char* what = paused ? "paused" : "playing";
+    VelmoSession velmo(server.Display(), x, matcher, {"", "", log.string(), 0});
+    ASSERT_TRUE(velmo.WaitForFrame(1, milliseconds(8000))) << what;
+    if (paused) {
+      x.Type(' ');
+      ASSERT_TRUE(velmo.SettledFrame(milliseconds(1500), milliseconds(8000))) << what;
+    }
+    x.Destroy(velmo.Window());
+    const auto status = velmo.Process().WaitExit(milliseconds(3000));
+    ASSERT_TRUE(status) << "still running three seconds after its window was destroyed, " << what;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeWaitStatus(*status) << ", " << what;
+    const std::string text = ReadAll(log);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << what << ": " << text;
+    EXPECT_EQ(text.rfind("velmo: ", 0), 0u) << what << ": " << text;
+  }
+  std::filesystem::remove(log);
+}
+
 }  // namespace
 }  // namespace velmo::testing

@@ -9,6 +9,7 @@
 
 #include "frontend/picture_scale.h"
 #include "frontend/window_caption.h"
+#include "testkit/client_area.h"
 
 namespace velmo::testing {
 
@@ -43,11 +44,36 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
     : x_(x), matcher_(matcher), stderr_path_(options.stderr_path), exit_status_(options.exit_status) {
   const testkit::ProgramUnderTest& program = TestSetup().program;
   std::vector<std::string> env = options.env;
-  env.push_back("DISPLAY=" + display);
+  if (options.compositor != nullptr) {
+    const auto client = options.compositor->ClientEnvironment();
+    env.insert(env.end(), client.begin(), client.end());
+  } else {
+    env.push_back("DISPLAY=" + display);
+  }
+  // The compositor hands the keyboard to a new window only while its own X
+  // window has the X focus.
+  if (options.compositor != nullptr) x_.Focus(options.compositor->OutputWindow());
   process_ = std::make_unique<ChildProcess>(
       options.binary.empty() ? program.Argv() : program.ArgvFor(options.binary),
-      ChildProcess::Options{ProgramEnvironment(env, {"WAYLAND_DISPLAY"}), options.cwd, {}, options.stderr_path});
+      ChildProcess::Options{ProgramEnvironment(env, {options.compositor != nullptr ? "DISPLAY" : "WAYLAND_DISPLAY"}),
+                            options.cwd, {}, options.stderr_path});
   sliced_ = options.sliced_start;
+  if (options.compositor != nullptr) {
+    in_compositor_ = true;
+    window_ = options.compositor->OutputWindow();
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
+    // Found once a frame shows there: a window that has just gone may
+    // still be on the screen for a moment.
+    bool found = false;
+    while (!found && process_->Running() && std::chrono::steady_clock::now() < deadline) {
+      const auto shot = x_.Grab(window_);
+      const auto client = shot ? testkit::FindClientArea(*shot) : std::nullopt;
+      if (client) client_ = *client;
+      found = client && CurrentFrame();
+    }
+    if (!found) throw std::runtime_error("the velmo window did not appear in the compositor");
+    return;
+  }
   // Through a launcher the window may belong to another process: its caption tells it.
   const std::string caption = program.native ? "" : WindowCaption;
   auto window = x_.WaitForWindowOf(process_->Pid(), milliseconds(sliced_ ? 0 : 10000), caption);
@@ -59,9 +85,14 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
   }
   if (!window) throw std::runtime_error("the velmo window did not appear");
   window_ = *window;
+  const Rect inside = x_.Geometry(window_);
+  client_ = {0, 0, inside.width, inside.height};
   // Without a window manager nothing else gives the new window the keyboard.
   x_.Focus(window_);
 }
+
+void VelmoSession::MovePointer(int x, int y) { x_.MovePointer(window_, client_.x + x, client_.y + y); }
+
 void VelmoSession::RunFreely() {
   if (sliced_) process_->Thaw();
   sliced_ = false;
@@ -72,8 +103,20 @@ VelmoSession::~VelmoSession() {
   constexpr milliseconds kEndTimeout(10000);
   if (!process_) return;
   RunFreely();
-  if (process_->Running()) x_.RequestClose(window_);
-  const auto status = process_->WaitExit(kEndTimeout);
+  // Closing the compositor's window would end the compositor: Escape ends
+  // the program there.
+  std::optional<int> status;
+  if (in_compositor_) {
+    // Pressed again if the compositor let a press go by, as a person would.
+    for (int press = 0; press < 5 && !status; ++press) {
+      x_.Focus(window_);
+      x_.PressKey("Escape");
+      status = process_->WaitExit(kEndTimeout / 5);
+    }
+  } else {
+    if (process_->Running()) x_.RequestClose(window_);
+    status = process_->WaitExit(kEndTimeout);
+  }
   if (!status) {
     ADD_FAILURE() << "velmo still runs " << kEndTimeout.count() << " ms after its window was closed";
     return;
@@ -92,7 +135,9 @@ VelmoSession::~VelmoSession() {
 }
 
 std::optional<int> VelmoSession::CurrentFrame() {
-  if (!x_.Grab(window_, {SurfaceBorder, SurfaceBorder, VisibleWidth, VisibleHeight}, shot_)) return std::nullopt;
+  if (!x_.Grab(window_, {client_.x + SurfaceBorder, client_.y + SurfaceBorder, VisibleWidth, VisibleHeight}, shot_)) {
+    return std::nullopt;
+  }
   return matcher_.Match(shot_);
 }
 

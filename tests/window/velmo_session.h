@@ -16,6 +16,7 @@
 #include "testkit/child_process.h"
 #include "testkit/frame_matcher.h"
 #include "testkit/program_under_test.h"
+#include "testkit/weston_server.h"
 #include "testkit/x_client.h"
 #include "testkit/xvfb_server.h"
 
@@ -62,6 +63,10 @@ struct VelmoOptions {
   // (frame 0, while the other frames load) cannot then slip by unseen.
   // Needs a native program.
   bool sliced_start = false;
+  // Runs it as a client of this Wayland compositor, nested in the test's X
+  // server, with no X display named: its window is found inside the
+  // compositor's output window by the sunken edge around the picture.
+  const testkit::WestonServer* compositor = nullptr;
 };
 
 // The program under test running on a test's X server, with the means to
@@ -84,7 +89,13 @@ class VelmoSession {
 
   // Lets a program held still by `sliced_start` run on freely.
   void RunFreely();
+  // The X window to read and steer: the program's own, or the output of
+  // the compositor it runs in.
   XWindow Window() const { return window_; }
+  // The client area inside Window(): all of it on X.
+  Rect Client() const { return client_; }
+  // Moves the pointer to a point of the client area.
+  void MovePointer(int x, int y);
 
   // The frame fully on screen now; nothing while a frame is being painted.
   std::optional<int> CurrentFrame();
@@ -104,6 +115,8 @@ class VelmoSession {
   const FrameMatcher& matcher_;
   std::unique_ptr<ChildProcess> process_;
   XWindow window_ = 0;
+  Rect client_;
+  bool in_compositor_ = false;
   bool sliced_ = false;
   std::string stderr_path_;
   int exit_status_ = 0;
@@ -117,6 +130,9 @@ class ViewerWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
   static void TearDownTestSuite();
+  void SetUp() override {
+    if (TestSetup().native_only && !TestSetup().program.native) GTEST_SKIP() << "for the native program only";
+  }
 
   VelmoSession Start(VelmoSession::Options options = {}) {
     return VelmoSession(display_, *x_, *matcher_, std::move(options));

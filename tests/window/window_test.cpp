@@ -92,6 +92,27 @@ TEST(FrameMatcherOnTheBuiltInFrames, TellsEveryFrameFromEveryOther) {
   }
 }
 
+// An 8-bit screen (pseudo-colour, a colour table) has no visual to draw
+// true-colour pictures in: the program says so rather than showing garbage.
+TEST(ViewerOnAnEightBitScreen, RefusesInOneLineSayingWhy) {
+  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+  const XvfbServer server({"1280x1024x8", ""});
+  const auto log = std::filesystem::temp_directory_path() / ("velmo-8bit-" + std::to_string(getpid()));
+  ChildProcess velmo(TestSetup().program.Argv(),
+                     {ProgramEnvironment({"DISPLAY=" + server.Display()}, {"WAYLAND_DISPLAY"}), "", {}, log.string()});
+  const auto status = velmo.WaitExit(milliseconds(10000));
+  ASSERT_TRUE(status) << "hangs on an 8-bit screen";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeWaitStatus(*status);
+  std::ifstream in(log);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_EQ(text.rfind("velmo: ", 0), 0u) << text;
+  EXPECT_NE(text.find("8-bit"), std::string::npos) << text;
+  std::filesystem::remove(log);
+}
+
 TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
   if (!TestSetup().program.native) {
     GTEST_SKIP() << "a Windows program always has its desktop; under Wine the missing X display is "

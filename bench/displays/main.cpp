@@ -1,0 +1,212 @@
+// velmo on the displays a desktop may give it, in one run: an X screen at
+// 24-bit colour, one at 30-bit deep colour (a visual of its own chosen
+// there), and Wayland (weston nested in a 24-bit X screen, drawing on the
+// CPU as the X server does). For each: the first frame on screen, the peak
+// memory (VmHWM), and the CPU per frame at the pointer pace the comparison
+// uses (bottom-right), velmo's own and with the display server's (on
+// Wayland the compositor's and that of the X server showing its output).
+// Usage: velmo_displays [--runs N] [--out FILE]
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compare/screen_watch.h"
+#include "frontend/picture_scale.h"
+#include "testkit/child_process.h"
+#include "testkit/client_area.h"
+#include "testkit/frame_matcher.h"
+#include "testkit/proc_stats.h"
+#include "testkit/weston_server.h"
+#include "testkit/x_client.h"
+#include "testkit/xvfb_server.h"
+
+namespace velmo::bench {
+namespace {
+
+using testkit::ChildProcess;
+using testkit::CpuOf;
+using testkit::NowMs;
+
+struct DisplayKind {
+  std::string name;
+  std::string screen;  // the Xvfb screen
+  bool wayland = false;
+};
+
+struct Figures {
+  double first_ms = NAN, vmhwm_mb = NAN, cpu_frame_ms = NAN, cpu_frame_with_server_ms = NAN, fps = NAN;
+};
+
+bool Overlaps(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+double Median(std::vector<double> values) {
+  values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }), values.end());
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+Figures MeasureOn(const DisplayKind& kind) {
+  Figures figures;
+  testkit::XvfbServer server({kind.screen, ""});
+  std::unique_ptr<testkit::WestonServer> weston;
+  if (kind.wayland) weston = std::make_unique<testkit::WestonServer>(testkit::WestonOptions{server.Display(), 1280, 960});
+  ScreenWatch watch(server.Display());
+  testkit::XClient input(server.Display());
+  const testkit::FrameMatcher matcher(VisibleWidth, VisibleHeight,
+                                      {.step = 7, .first = 3, .noise = 90, .allowed_off = 0.01});
+  const pid_t xserver = watch.Connection().ServerPid();
+  // The pointer away from where the window opens: velmo takes its pace from it.
+  const Rect screen = watch.Connection().Screen();
+  input.MovePointerOnScreen(screen.width - 1, screen.height - 1);
+  if (weston) input.Focus(weston->OutputWindow());
+  const auto before = watch.TopLevelWindows();
+  std::vector<std::string> env{"HOME=/tmp", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+  if (weston) {
+    const auto client = weston->ClientEnvironment();
+    env.insert(env.end(), client.begin(), client.end());
+  } else {
+    env.push_back("DISPLAY=" + server.Display());
+  }
+  ChildProcess velmo({VELMO_BINARY}, {testkit::EnvironmentWith(env, {weston ? "DISPLAY" : "WAYLAND_DISPLAY"}), {},
+                                      "/dev/null", "/dev/null"});
+  // The first frame: read after every drawing until frame 0 is there in full.
+  std::vector<Paint> paints;
+  unsigned long window = 0;
+  Rect picture;
+  const double give_up = NowMs() + 20000;
+  while (NowMs() < give_up && std::isnan(figures.first_ms)) {
+    watch.WaitPaints(paints, 20);
+    if (window == 0) {
+      for (unsigned long id : watch.TopLevelWindows()) {
+        if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+        const auto inside = watch.Connection().Inside(id);
+        if (inside && inside->width >= 300) window = id, picture = {inside->x + SurfaceBorder, inside->y + SurfaceBorder, VisibleWidth, VisibleHeight};
+      }
+      if (weston) {
+        const auto inside = watch.Connection().Inside(weston->OutputWindow());
+        Picture shot;
+        std::vector<Paint> ignored;
+        if (inside && watch.Grab(*inside, shot, ignored)) {
+          if (const auto client = testkit::FindClientArea(shot)) {
+            window = weston->OutputWindow();
+            picture = {inside->x + client->x + SurfaceBorder, inside->y + client->y + SurfaceBorder, VisibleWidth,
+                       VisibleHeight};
+          }
+        }
+      }
+      if (window == 0) continue;
+    }
+    Picture shot;
+    if (watch.Grab(picture, shot, paints) && matcher.Mismatch(shot, 0) <= 0.01) {
+      figures.first_ms = (paints.empty() ? NowMs() : paints.back().at_ms) - velmo.StartedMs();
+    }
+  }
+  if (std::isnan(figures.first_ms)) return figures;
+  // Loading ends before frame 1 is shown.
+  const double loaded = NowMs() + 5000;
+  while (NowMs() < loaded) {
+    Picture shot;
+    std::vector<Paint> ignored;
+    watch.WaitPaints(paints, 50);
+    if (watch.Grab(picture, shot, ignored) && matcher.Match(shot) == 1) break;
+  }
+  figures.vmhwm_mb = static_cast<double>(testkit::PeakResidentKiB(velmo.Pid()).value_or(0)) * 1024 / 1e6;
+  // The pace the comparison measures CPU at: the pointer at the bottom right.
+  input.MovePointerOnScreen(picture.x - SurfaceBorder + ClientWidth - 3, picture.y - SurfaceBorder + ClientHeight - 1);
+  const double settle = NowMs() + 1100;
+  while (NowMs() < settle) watch.WaitPaints(paints, settle - NowMs());
+  paints.clear();
+  // The display server: the X server, or the compositor and the X server
+  // that shows its output.
+  auto server_cpu = [&] { return CpuOf(xserver).exact_ns + (weston ? CpuOf(weston->Pid()).exact_ns : 0); };
+  const auto v0 = CpuOf(velmo.Pid());
+  const double x0 = server_cpu();
+  const double t0 = NowMs();
+  while (NowMs() - t0 < 3000) watch.WaitPaints(paints, t0 + 3000 - NowMs());
+  const auto v1 = CpuOf(velmo.Pid());
+  const double x1 = server_cpu();
+  const double t1 = NowMs();
+  // A frame on screen is a burst of drawing on the picture.
+  int frames = 0;
+  double last = -1e9;
+  for (const Paint& p : paints) {
+    if (!Overlaps(p.area, picture)) continue;
+    if (p.at_ms - last > 3) ++frames;
+    last = p.at_ms;
+  }
+  if (frames > 0) {
+    figures.cpu_frame_ms = (v1.exact_ns - v0.exact_ns) / 1e6 / frames;
+    figures.cpu_frame_with_server_ms = (v1.exact_ns - v0.exact_ns + x1 - x0) / 1e6 / frames;
+    figures.fps = frames / ((t1 - t0) / 1000);
+  }
+  input.PressKey("Escape");
+  velmo.WaitExit(std::chrono::milliseconds(5000));
+  return figures;
+}
+
+}  // namespace
+}  // namespace velmo::bench
+
+int main(int argc, char** argv) {
+  using namespace velmo::bench;
+  int runs = 3;
+  std::string out_path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--runs" && i + 1 < argc) {
+      runs = std::atoi(argv[++i]);
+    } else if (arg == "--out" && i + 1 < argc) {
+      out_path = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--runs N] [--out FILE]\n", argv[0]);
+      return 2;
+    }
+  }
+  const std::vector<DisplayKind> kinds{{"X, 24-bit", "1280x1024x24", false},
+                                       {"X, 30-bit", "1280x1024x30", false},
+                                       {"Wayland (weston)", "1280x1024x24", true}};
+  std::map<std::string, std::vector<Figures>> all;
+  try {
+    for (int run = 1; run <= runs; ++run) {
+      for (const DisplayKind& kind : kinds) {
+        std::fprintf(stderr, "run %d/%d: %s\n", run, runs, kind.name.c_str());
+        all[kind.name].push_back(MeasureOn(kind));
+      }
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "velmo_displays: %s\n", error.what());
+    return 1;
+  }
+  std::ostringstream table;
+  table << "velmo on each display, median of " << runs << " runs\n\n"
+        << "| display | first frame on screen (ms) | VmHWM (MB) | CPU per frame, velmo (ms) | "
+           "CPU per frame, with the display server (ms) | frames/s |\n|---|---|---|---|---|---|\n";
+  for (const DisplayKind& kind : kinds) {
+    auto median = [&](double Figures::*field) {
+      std::vector<double> values;
+      for (const Figures& f : all[kind.name]) values.push_back(f.*field);
+      return Median(values);
+    };
+    char row[256];
+    std::snprintf(row, sizeof row, "| %s | %.0f | %.1f | %.3f | %.3f | %.0f |\n", kind.name.c_str(),
+                  median(&Figures::first_ms), median(&Figures::vmhwm_mb), median(&Figures::cpu_frame_ms),
+                  median(&Figures::cpu_frame_with_server_ms), median(&Figures::fps));
+    table << row;
+  }
+  std::fputs(table.str().c_str(), stdout);
+  if (!out_path.empty()) std::ofstream(out_path) << table.str();
+  return 0;
+}

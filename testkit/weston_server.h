@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testkit/child_process.h"
+#include "testkit/x_connection.h"
+
+namespace velmo::testkit {
+
+// How the private Wayland compositor runs.
+struct WestonOptions {
+  // Nested in this X display (weston's X11 backend): its output is one X
+  // window there, and the keys and pointer moves XTest sends to that window
+  // reach its Wayland clients. Empty for the headless backend, a compositor
+  // without any input devices and so without a seat.
+  std::string x_display;
+  int width = 1280;  // the output's size
+  int height = 960;
+};
+
+// A private Wayland compositor (weston) with its own XDG_RUNTIME_DIR,
+// stopped and cleared away when this goes.
+class WestonServer {
+ public:
+  // Throws std::runtime_error if weston does not come up.
+  explicit WestonServer(const WestonOptions& options);
+  ~WestonServer();
+  WestonServer(const WestonServer&) = delete;
+  WestonServer& operator=(const WestonServer&) = delete;
+
+  // The entries that make a program its client: WAYLAND_DISPLAY, XDG_RUNTIME_DIR.
+  std::vector<std::string> ClientEnvironment() const;
+  pid_t Pid() const { return process_->Pid(); }
+  // The X window that shows its output (nested only).
+  XWindow OutputWindow() const { return output_; }
+
+ private:
+  std::string runtime_dir_;
+  std::unique_ptr<ChildProcess> process_;
+  XWindow output_ = 0;
+};
+
+}  // namespace velmo::testkit
