@@ -1,8 +1,6 @@
 // The Velmo viewer: opens its one window and plays the built-in frames until
 // the user quits. It takes no command line.
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "playback/playback_loop.h"
@@ -16,11 +14,8 @@ int main() {
     velmo::PlaybackState state;
     velmo::RunPlayback(state, window);
     // The program ends at once, as a person who quits expects: the system
-    // takes back the memory, and the X server drops the window with the
-    // connection. Tearing SDL down instead costs time and can race its own
-    // wake-up messages to the window being destroyed.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    // takes back the memory and drops the window.
+    velmo::EndProgramNow(0);
   } catch (const velmo::ViewerUnavailable& error) {
     velmo::ReportError(error.what());
   } catch (const velmo::JpegError& error) {

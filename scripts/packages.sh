@@ -54,8 +54,8 @@ VELMO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 VELMO_WINDOWS_PACKAGES=(g++ cmake make pkg-config g++-mingw-w64-x86-64-posix nasm dpkg-dev icoutils
   libsdl2-dev libturbojpeg0-dev)
 
-# Testing it (./test --windows): Wine, a window manager on the private Xvfb.
-VELMO_WINDOWS_TEST_PACKAGES=(wine wine64 openbox)
+# Testing it (./test --windows) and measuring it (bench/run --wine): Wine.
+VELMO_WINDOWS_TEST_PACKAGES=(wine wine64)
 
 # Building the Debian package (./package): debhelper and dpkg's build tools.
 VELMO_PACKAGE_PACKAGES=(debhelper dpkg-dev)

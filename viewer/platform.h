@@ -23,6 +23,11 @@ void VideoStarted();
 // Once the window is open: its icon, and what the display needs for it.
 void AdoptWindow(SDL_Window* window);
 
+// Ends the program at once with `status`, output flushed: no teardown of SDL
+// or the window, which the system drops with the process; tearing down
+// costs time and can race SDL's own wake-up messages to a dying window.
+[[noreturn]] void EndProgramNow(int status);
+
 // Tells the person who started the program why it could not go on: one
 // line on stderr, and where no terminal is to be expected, a message box.
 void ReportError(const std::string& line);

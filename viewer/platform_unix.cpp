@@ -136,6 +136,11 @@ void AdoptWindow(SDL_Window* window) {
   if (surface) SDL_SetWindowIcon(window, surface.get());
 }
 
+void EndProgramNow(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
 void ReportError(const std::string& line) { std::fprintf(stderr, "velmo: %s\n", line.c_str()); }
 
 }  // namespace velmo

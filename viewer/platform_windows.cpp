@@ -1,6 +1,8 @@
 #include <SDL.h>
+#include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "viewer/platform.h"
 
@@ -24,6 +26,15 @@ void VideoStarted() {}
 // SDL gives its window class the first icon in the executable, the one the
 // resource script puts there in every size: nothing to do per window.
 void AdoptWindow(SDL_Window*) {}
+
+void EndProgramNow(int status) {
+  std::fflush(nullptr);
+  // Not ExitProcess (which _Exit calls): that first has each DLL tear down,
+  // and the window system destroy each window one by one. The system takes
+  // back the window with the process.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  std::_Exit(status);  // not reached
+}
 
 void ReportError(const std::string& line) {
   // A program started from Explorer has no console; stderr still serves a

@@ -1,7 +1,10 @@
 // Measures velmo against the viewers people already use to loop pictures,
 // side by side on one private X server and the same 24 frames, and prints
 // the table. Usage: velmo_compare [--runs N] [--only velmo,feh,...] [--first-only]
-// [--out FILE] [--verbose]
+// [--out FILE] [--verbose] [--wine VELMO_EXE]
+//
+// --wine adds velmo.exe run through Wine (in the Wine prefix this process's
+// environment names) as a row of its own: Wine on Linux, not Windows.
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@ int main(int argc, char** argv) {
   bool first_only = false;
   std::string only;
   std::string out_path;
+  std::string wine_exe;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) {
@@ -30,10 +34,12 @@ int main(int argc, char** argv) {
       out_path = argv[++i];
     } else if (arg == "--verbose") {
       verbose = true;
+    } else if (arg == "--wine" && i + 1 < argc) {
+      wine_exe = argv[++i];
     } else if (arg == "--first-only") {
       first_only = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--only velmo,feh,...] [--first-only] [--out FILE] [--verbose]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--only velmo,feh,...] [--first-only] [--out FILE] [--verbose] [--wine VELMO_EXE]\n", argv[0]);
       return 2;
     }
   }
@@ -42,12 +48,13 @@ int main(int argc, char** argv) {
     const std::string log = out_path.empty() ? "/dev/null" : out_path + ".viewers.log";
     velmo::bench::Bench bench(server.Display(), log, verbose, first_only);
     velmo::bench::Results results;
-    for (const auto& viewer : velmo::bench::Viewers(VELMO_BINARY, VELMO_FRAMES_DIR)) {
+    auto viewers = velmo::bench::Viewers(VELMO_BINARY, VELMO_FRAMES_DIR);
+    if (!wine_exe.empty()) viewers.push_back(velmo::bench::VelmoUnderWine(wine_exe));
+    for (const auto& viewer : viewers) {
       if (only.empty() || only.find("," + viewer.name + ",") != std::string::npos) {
         results.viewers.push_back(viewer.name);
       }
     }
-    const auto viewers = velmo::bench::Viewers(VELMO_BINARY, VELMO_FRAMES_DIR);
     for (int run = 1; run <= runs; ++run) {
       // Each run starts with another viewer, so that none always follows the same one.
       for (std::size_t i = 0; i < viewers.size(); ++i) {

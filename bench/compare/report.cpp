@@ -7,6 +7,8 @@
 #include <optional>
 #include <sstream>
 
+#include "viewers.h"
+
 namespace velmo::bench {
 namespace {
 
@@ -74,7 +76,12 @@ std::string Report(const Results& results) {
   out << "| velmo at the start pace | | | | " << Cell(sum("velmo", "cpu_frame_start_ms"), 2, " ms")
       << " | 1/s | | |\n";
   out << "| velmo unthrottled | | | | " << Cell(sum("velmo", "cpu_frame_free_ms"), 2, " ms") << " | "
-      << Cell(sum("velmo", "free_fps"), 0, "/s") << " | | |\n\n";
+      << Cell(sum("velmo", "free_fps"), 0, "/s") << " | | |\n";
+  if (results.runs.count(kVelmoUnderWine)) {
+    out << "| " << kVelmoUnderWine << " unthrottled | | | | " << Cell(sum(kVelmoUnderWine, "cpu_frame_free_ms"), 2, " ms")
+        << " | " << Cell(sum(kVelmoUnderWine, "free_fps"), 0, "/s") << " | | |\n";
+  }
+  out << "\n";
 
   out << "CPU used up to the first frame, viewer / X server:";
   for (const std::string& viewer : results.viewers) {

@@ -58,4 +58,8 @@ std::vector<ViewerSpec> Viewers(const std::string& velmo_binary, const std::stri
   return all;
 }
 
+ViewerSpec VelmoUnderWine(const std::string& exe) {
+  return {kVelmoUnderWine, "", {"wine", exe}, "slash", "Escape", 2, 2, 0, true};
+}
+
 }  // namespace velmo::bench

@@ -22,6 +22,10 @@ struct ViewerSpec {
 // `frames_dir` at 10 frames a second from the top-left of the screen.
 std::vector<ViewerSpec> Viewers(const std::string& velmo_binary, const std::string& frames_dir);
 
+// velmo.exe run through Wine, measured as velmo is.
+ViewerSpec VelmoUnderWine(const std::string& exe);
+inline constexpr char kVelmoUnderWine[] = "velmo.exe (Wine)";
+
 // The picture files of `frames_dir` in frame order.
 std::vector<std::string> FrameFiles(const std::string& frames_dir);
 
