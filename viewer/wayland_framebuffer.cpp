@@ -1,7 +1,5 @@
 #include "viewer/wayland_framebuffer.h"
 
-#ifdef __linux__
-
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <sys/mman.h>
@@ -167,16 +165,3 @@ WaylandSeat FindWaylandSeat() {
 
 }  // namespace velmo
 
-#else  // Wayland is a Linux display.
-
-namespace velmo {
-
-struct WaylandFramebuffer::Objects {};
-std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::For(SDL_Window*) { return nullptr; }
-WaylandFramebuffer::~WaylandFramebuffer() = default;
-void WaylandFramebuffer::Present(const SDL_Rect*, int) {}
-WaylandSeat FindWaylandSeat() { return WaylandSeat::Unreachable; }
-
-}  // namespace velmo
-
-#endif
