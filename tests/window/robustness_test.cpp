@@ -83,18 +83,25 @@ TEST_F(RobustnessTest, StormOfInputKeepsFramesValidMemoryFlatAndEscapeQuick) {
   std::mt19937 random(20240613);
 
   // A first storm fills the queues of SDL and Xlib and the heap to the
-  // height a storm needs; a leak keeps growing with the second.
+  // height a storm needs; a leak keeps growing with each storm after it.
+  // Resident memory also moves by up to a MiB as the C library hands free
+  // heap back and takes it again, so the growth counted is the smaller of
+  // two storms': a leak shows in both.
   // Memory is read from /proc, which only a native program's process shows.
   const bool native = TestSetup().program.native;
+  const auto pid = velmo.Process().Pid();
   Storm(*x_, velmo, random);
-  const auto before = testkit::ResidentKiB(velmo.Process().Pid());
+  const auto before = testkit::ResidentKiB(pid);
   Storm(*x_, velmo, random);
-  const auto after = testkit::ResidentKiB(velmo.Process().Pid());
+  const auto between = testkit::ResidentKiB(pid);
+  Storm(*x_, velmo, random);
+  const auto after = testkit::ResidentKiB(pid);
   if (native) {
-    ASSERT_TRUE(before && after);
-    std::printf("storm: %d pointer moves, %d key presses; VmRSS %ld KiB before, %ld KiB after\n",
-                kBursts * kBurstMoves, kBursts * (kBurstMoves / 10 + 1), *before, *after);
-    EXPECT_LE(*after - *before, 1024) << "resident memory grew by more than 1 MiB";
+    ASSERT_TRUE(before && between && after);
+    std::printf("storm: %d pointer moves, %d key presses; VmRSS %ld, %ld, %ld KiB after storms 1, 2, 3\n",
+                kBursts * kBurstMoves, kBursts * (kBurstMoves / 10 + 1), *before, *between, *after);
+    EXPECT_LE(std::min(*between - *before, *after - *between), 1024)
+        << "resident memory grew by more than 1 MiB in each of two storms";
   }
 
   // Escape right behind a burst still pending must end it at once.

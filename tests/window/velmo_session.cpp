@@ -50,9 +50,19 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
   } else {
     env.push_back("DISPLAY=" + display);
   }
-  // The compositor hands the keyboard to a new window only while its own X
-  // window has the X focus.
-  if (options.compositor != nullptr) x_.Focus(options.compositor->OutputWindow());
+  if (options.compositor != nullptr) {
+    // A window that has just gone may stay on the compositor's output until
+    // its next repaint, and would be taken for the new one.
+    const auto clear_by = std::chrono::steady_clock::now() + milliseconds(5000);
+    while (std::chrono::steady_clock::now() < clear_by) {
+      const auto shot = x_.Grab(options.compositor->OutputWindow());
+      if (shot && !testkit::FindClientArea(*shot)) break;
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    // The compositor hands the keyboard to a new window only while its own X
+    // window has the X focus.
+    x_.Focus(options.compositor->OutputWindow());
+  }
   process_ = std::make_unique<ChildProcess>(
       options.binary.empty() ? program.Argv() : program.ArgvFor(options.binary),
       ChildProcess::Options{ProgramEnvironment(env, {options.compositor != nullptr ? "DISPLAY" : "WAYLAND_DISPLAY"}),
