@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "frontend/picture_scale.h"
@@ -28,13 +26,6 @@ class RobustnessTest : public ViewerWindowTest {
     return velmo.SettledFrame(milliseconds(1500), milliseconds(8000));
   }
 };
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Steering keys and keys that steer nothing, typed in turn.
 constexpr char kStormKeys[] = "+-*/,. aZ1?=";
@@ -171,9 +162,7 @@ TEST(LostDisplay, EndsTheProgramWithOneLineAndAFailureStatus) {
     ASSERT_TRUE(status) << "still running three seconds after the display went away";
     EXPECT_TRUE(WIFEXITED(*status)) << DescribeWaitStatus(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 1);
-    const std::string text = ReadAll(log);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    EXPECT_EQ(text.rfind("velmo: lost the connection to the display", 0), 0u) << text;
+    EXPECT_TRUE(IsOneVelmoLine(FileText(log), "lost the connection to the display"));
   }
   std::filesystem::remove(log);
 }
@@ -200,9 +189,7 @@ TEST(DestroyedWindow, EndsTheProgramWithOneLineAndStatusZero) {
     const auto status = velmo.Process().WaitExit(milliseconds(3000));
     ASSERT_TRUE(status) << "still running three seconds after its window was destroyed, " << what;
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeWaitStatus(*status) << ", " << what;
-    const std::string text = ReadAll(log);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << what << ": " << text;
-    EXPECT_EQ(text.rfind("velmo: ", 0), 0u) << what << ": " << text;
+    EXPECT_TRUE(IsOneVelmoLine(FileText(log))) << what;
   }
   std::filesystem::remove(log);
 }

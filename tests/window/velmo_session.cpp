@@ -32,6 +32,19 @@ FrameMatcher WindowFrameMatcher() {
   return FrameMatcher(VisibleWidth, VisibleHeight, {.step = 2, .first = 0, .noise = 24, .allowed_off = 0.001});
 }
 
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+::testing::AssertionResult IsOneVelmoLine(const std::string& text, const std::string& start) {
+  const bool one_line = !text.empty() && text.find('\n') == text.size() - 1;
+  if (one_line && text.rfind("velmo: " + start, 0) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not one line starting \"velmo: " << start << "\": \"" << text << "\"";
+}
+
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& set,
                                             const std::vector<std::string>& unset) {
   std::vector<std::string> all = TestSetup().program.env;
@@ -133,12 +146,7 @@ VelmoSession::~VelmoSession() {
   }
   if (WIFEXITED(*status) && WEXITSTATUS(*status) == exit_status_) return;
   std::string output = "(see the test's error output)";
-  if (!stderr_path_.empty()) {
-    std::ifstream in(stderr_path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    output = text.str();
-  }
+  if (!stderr_path_.empty()) output = FileText(stderr_path_);
   ADD_FAILURE() << "velmo " << DescribeWaitStatus(*status) << ", expected status " << exit_status_
                 << "; its error output:\n"
                 << output;

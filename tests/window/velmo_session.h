@@ -47,6 +47,13 @@ const testkit::Setup& TestSetup();
 // from the screen (the part of a frame the window can show).
 FrameMatcher WindowFrameMatcher();
 
+// The whole of a file, such as the program's error output; empty if there is none.
+std::string FileText(const std::string& path);
+
+// Whether `text` is the program's own report of why it ended: one line that
+// starts with "velmo: " and then `start` (when given).
+::testing::AssertionResult IsOneVelmoLine(const std::string& text, const std::string& start = "");
+
 // Our environment with the program's own entries and `set` added, `unset` taken out.
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& set,
                                             const std::vector<std::string>& unset = {});

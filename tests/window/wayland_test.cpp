@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "frontend/picture_scale.h"
 #include "velmo_session.h"
@@ -30,13 +28,6 @@ constexpr int kBottom = ClientHeight - 1;
 // at the right end.
 constexpr int kTitleBarHeight = 24;
 constexpr int kCloseButtonFromRight = 16;
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class WaylandWindowTest : public ::testing::Test {
  protected:
@@ -200,8 +191,7 @@ TEST(WaylandWithoutSeat, SaysSoInOneLineAndFails) {
   ASSERT_TRUE(status) << "hangs on a compositor without a seat";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeWaitStatus(*status);
   const std::string text = FileText(log);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-  EXPECT_EQ(text.rfind("velmo: ", 0), 0u) << text;
+  EXPECT_TRUE(IsOneVelmoLine(text));
   EXPECT_NE(text.find("seat"), std::string::npos) << text;
   std::filesystem::remove(log);
 }

@@ -5,11 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "frontend/picture_scale.h"
 #include "viewer/embedded_frames.h"
@@ -103,12 +100,8 @@ TEST(ViewerOnAnEightBitScreen, RefusesInOneLineSayingWhy) {
   const auto status = velmo.WaitExit(milliseconds(10000));
   ASSERT_TRUE(status) << "hangs on an 8-bit screen";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeWaitStatus(*status);
-  std::ifstream in(log);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-  EXPECT_EQ(text.rfind("velmo: ", 0), 0u) << text;
+  const std::string text = FileText(log);
+  EXPECT_TRUE(IsOneVelmoLine(text));
   EXPECT_NE(text.find("8-bit"), std::string::npos) << text;
   std::filesystem::remove(log);
 }
@@ -128,12 +121,7 @@ TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
     ASSERT_TRUE(status) << "hangs without a display";
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 1);
-    std::ifstream in(log);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    EXPECT_EQ(text.rfind("velmo: ", 0), 0u) << text;
+    EXPECT_TRUE(IsOneVelmoLine(FileText(log)));
   }
   std::filesystem::remove(log);
 }
