@@ -27,12 +27,21 @@ TEST_F(ViewerWindowTest, OpensWithTheFullCaptionAndClientSize) {
 }
 
 TEST_F(ViewerWindowTest, ShowsFrameZeroThenPlaysOneTwoThreeUnscaled) {
-  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+  // Frame 0 shows only while the others load. A native program is run in
+  // slices until its window is read, so frame 0 cannot slip by; one started
+  // through a launcher (Wine) cannot be stopped that way, and its frame 0
+  // may be gone before the first read: then the sequence starts at 1.
+  const bool native = TestSetup().program.native;
   VelmoSession::Options options;
-  options.sliced_start = true;
+  options.sliced_start = native;
   VelmoSession velmo = Start(options);
   const auto seen = velmo.Record([](const auto& s) { return s.size() >= 4; }, milliseconds(8000));
-  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+  const std::vector<int> from_zero{0, 1, 2, 3};
+  if (native || seen.empty() || seen.front() == 0) {
+    EXPECT_EQ(seen, from_zero);
+  } else {
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4})) << "frame 0 not seen, and then not 1, 2, 3, 4 in turn";
+  }
 
   // The frame sits inside a sunken edge: darker above and left, lighter right.
   const auto shot = x_->Grab(velmo.Window());
