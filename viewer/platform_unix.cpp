@@ -101,11 +101,13 @@ void PrepareVideo() {
 }
 
 std::string UnreachableDisplay() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const std::string where = x11 != nullptr ? std::string("DISPLAY=") + x11
-                                           : std::string("WAYLAND_DISPLAY=") + (wayland != nullptr ? wayland : "");
-  return "cannot reach the display " + where + " to open the window on";
+  // The display of the driver tried first, as PrepareVideo ordered them.
+  const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool wayland = drivers != nullptr && std::string_view(drivers).starts_with("wayland");
+  const char* variable = wayland ? "WAYLAND_DISPLAY" : "DISPLAY";
+  const char* value = std::getenv(variable);
+  return std::string("cannot reach the display ") + variable + "=" + (value != nullptr ? value : "") +
+         " to open the window on";
 }
 
 void VideoStarted() {

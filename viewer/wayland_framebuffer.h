@@ -36,9 +36,9 @@ class WaylandFramebuffer {
   SDL_Surface* surface_ = nullptr;
 };
 
-// Whether the Wayland compositor at `display_name` (a WAYLAND_DISPLAY value)
-// offers a seat, the keyboard and pointer SDL needs: its Wayland driver
-// crashes on a compositor without one. Nothing when it cannot be reached.
+// Whether the Wayland compositor that WAYLAND_DISPLAY names offers a seat,
+// the keyboard and pointer SDL needs: its Wayland driver crashes on a
+// compositor without one. Unreachable when it cannot be asked.
 enum class WaylandSeat { Present, Missing, Unreachable };
 WaylandSeat FindWaylandSeat();
 
