@@ -22,9 +22,12 @@ velmo_ensure_packages() {
     fi
   fi
   echo "Installing ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
+  # Another apt or dpkg at work (an unattended upgrade, a second build) holds
+  # the lock for a while: wait for it rather than fail.
+  local lock_wait=(-o DPkg::Lock::Timeout=900)
+  "${sudo[@]}" apt-get "${lock_wait[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${lock_wait[@]}" install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # What building the viewer needs (Xlib and the Wayland client library
@@ -57,8 +60,9 @@ VELMO_WINDOWS_PACKAGES=(g++ cmake make pkg-config g++-mingw-w64-x86-64-posix nas
 # Testing it (./test --windows) and measuring it (bench/run --wine): Wine.
 VELMO_WINDOWS_TEST_PACKAGES=(wine wine64)
 
-# Building the Debian package (./package): debhelper and dpkg's build tools.
-VELMO_PACKAGE_PACKAGES=(debhelper dpkg-dev)
+# Building the Debian package (./package): debhelper and dpkg's build tools,
+# and build-essential, which dpkg-buildpackage checks for before it starts.
+VELMO_PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev)
 
 # Checking it (scripts/test-package.sh): Debian's package checker, the
 # desktop entry and AppStream validators, a manual page checker.
