@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs ./test, as a newcomer would, on a pristine Debian 12: a minimal root
+# made by debootstrap (scripts/debian-root.sh), into which the committed tree
+# is cloned; nothing is installed there but what the project's own scripts
+# install. A missing install step fails the run. CI runs this (.ci/run).
+#
+#   scripts/test-pristine.sh [arguments for ./test, e.g. --windows]
+#
+# Needs root (debootstrap, chroot, mounts). The base system is made once a
+# week and the packages the run downloads are kept, both in
+#   ${XDG_CACHE_HOME:-~/.cache}/velmo-pristine/
+# so a later run installs the same packages without fetching them again.
+# The root runs in mount and process namespaces of its own: when the run
+# ends, every process started in it ends and every mount made for it goes;
+# the root itself is removed after.
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$repo"
+source scripts/packages.sh
+source scripts/debian-root.sh
+[ "$(id -u)" -eq 0 ] || { echo "test-pristine: run as root (debootstrap, chroot)" >&2; exit 1; }
+velmo_ensure_packages debootstrap git
+
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/velmo-pristine"
+mkdir -p "$cache/archives/partial"
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/velmo-pristine.XXXXXX")
+root=$work/root
+trap 'rm -rf --one-file-system "$work"' EXIT
+
+start=$SECONDS
+echo "== A pristine Debian 12 root (debootstrap --variant=minbase)"
+velmo_make_debian_root "$root" "$cache"
+# The name service of this machine, as an installer would have set it up.
+[ -f /etc/resolv.conf ] && cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+commit=$(git rev-parse HEAD)
+git clone -q --no-hardlinks "$repo" "$root/root/velmo"
+git -C "$root/root/velmo" checkout -q --detach "$commit"
+echo "root ready in $((SECONDS - start)) s; testing commit $(git log -1 --format='%h %s' "$commit")"
+
+# Inside the namespaces: the system's own file systems, a fresh /run and
+# shared memory, the download cache, then ./test as root in the clone.
+inside() {
+  local root="$1" cache="$2"; shift 2
+  mount -t proc proc "$root/proc"
+  mount -t sysfs -o ro sysfs "$root/sys"
+  mount --rbind /dev "$root/dev"
+  mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
+  mount -t tmpfs -o mode=755 tmpfs "$root/run"
+  mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+  chroot "$root" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    LANG=C.UTF-8 TERM=dumb CI="${CI:-}" bash -c 'cd /root/velmo && ./test "$@"' test "$@"
+}
+status=0
+unshare --mount --propagation private --pid --fork --kill-child \
+  bash -c "$(declare -f inside); inside \"\$@\"" inside "$root" "$cache" "$@" || status=$?
+echo "== ./test $* in the pristine root: status $status, $((SECONDS - start)) s in all"
+exit "$status"
