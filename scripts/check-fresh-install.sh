@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian package on a pristine Debian 12 system and takes it off
 # again, as a new user would: not part of ./test or CI, because it downloads
-# a base system (about 100 MB; a few minutes).
+# a base system (about 100 MB; a few minutes), kept for a week in the cache
+# scripts/test-pristine.sh uses.
 #
 #   scripts/check-fresh-install.sh [velmo_<version>_<arch>.deb]
 #
@@ -19,17 +20,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source scripts/debian-root.sh
 velmo_ensure_packages debootstrap xvfb x11-utils xdotool
 [ "$(id -u)" -eq 0 ] || { echo "check-fresh-install: run as root (debootstrap, chroot)" >&2; exit 1; }
 
 if [ $# -ge 1 ]; then deb=$(realpath "$1"); else ./package; deb=$(realpath build/package/velmo_*.deb); fi
-suite=bookworm
-
-# The archive this machine's own apt reads Debian 12 from.
-mirror=$(apt-get indextargets --format '$(TARGET_OF) $(RELEASE) $(REPO_URI)' 'Identifier: Packages' |
-         awk -v s="$suite" '$1 == "deb" && $2 == s { print $3; exit }')
-[ -n "$mirror" ] || { echo "check-fresh-install: no '$suite' archive in this machine's apt sources" >&2; exit 1; }
-
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/velmo-fresh.XXXXXX")
 root=$work/root
 xvfb_pid=""
@@ -42,12 +37,7 @@ trap cleanup EXIT
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 
 echo "== A pristine Debian 12 root (debootstrap --variant=minbase)"
-debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-  { tail -n 20 "$work/debootstrap.log" >&2; exit 1; }
-# The same updates this machine gets: security fixes and point updates.
-apt-get indextargets --format '$(TARGET_OF) $(REPO_URI) $(RELEASE) $(COMPONENT)' 'Identifier: Packages' |
-  awk -v s="$suite" '$1 == "deb" && ($3 == s "-security" || $3 == s "-updates") { print $1, $2, $3, $4 }' |
-  sort -u >>"$root/etc/apt/sources.list"
+velmo_make_debian_root "$root" "${XDG_CACHE_HOME:-$HOME/.cache}/velmo-pristine"
 mount -t proc proc "$root/proc"
 in_root apt-get update -qq
 # Every file, link and folder in the root, but apt's and dpkg's own records,

@@ -42,6 +42,22 @@ check "lintian: no error, no warning" lintian_clean
 check "desktop-file-validate" desktop-file-validate "$desktop"
 check "appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
 
+# The project has no web site of its own yet: no home page, no screenshot
+# address, that could be a stranger's. Named at build time, they appear and
+# still validate.
+names_no_address() {
+  ! dpkg-deb -f "$deb" Homepage | grep -q . && ! grep -qE '<url|<screenshot' "$metainfo"
+}
+check "no home page or screenshot address by default" names_no_address
+website_fills_them_in() {
+  local web=build/package/website
+  cmake -S . -B "$web" -DVELMO_TESTS=OFF -DVELMO_WEBSITE=https://velmo.example >/dev/null &&
+    grep -q '<url type="homepage">https://velmo.example</url>' "$web/data/$app_id.metainfo.xml" &&
+    grep -q '<image>https://velmo.example/screenshot.png</image>' "$web/data/$app_id.metainfo.xml" &&
+    appstreamcli validate --no-net "$web/data/$app_id.metainfo.xml" >/dev/null
+}
+check "VELMO_WEBSITE names the home page and screenshot, still valid" website_fills_them_in
+
 man_clean() {                  # both checkers, and neither may say a word
   local said
   said=$( { mandoc -T lint -W style "$manpage"; zcat "$manpage" | groff -man -ww -z; } 2>&1) || return 1

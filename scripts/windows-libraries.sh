@@ -14,46 +14,58 @@ jobs=$(nproc)
 source_of() { dpkg-query -W -f='${source:Package} ${source:Version}' "$1"; }
 
 # apt-get source needs deb-src entries. They are made from this machine's own
-# apt sources (same archives, suites and components), in a file of their own.
-ensure_deb_src() {
-  if grep -rqsE '^(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    return 0
-  fi
+# apt sources (same archives, suites, components and keys) in a private apt
+# folder of the cache, with its own package lists: /etc/apt and the system's
+# lists stay as they are, and no root is needed.
+apt_dir="$cache/apt"
+apt_private=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
+  -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
+
+# Earlier versions of this script wrote their deb-src entries into /etc/apt;
+# they go, once.
+remove_old_deb_src() {
+  local old=() file
+  for file in /etc/apt/sources.list.d/velmo-deb-src.list /etc/apt/sources.list.d/velmo-deb-src.sources; do
+    [ ! -e "$file" ] || old+=("$file")
+  done
+  [ ${#old[@]} -gt 0 ] || return 0
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
-    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-      sudo=(sudo)
-    else
-      echo "apt has no source package entries (deb-src). As root, run this again." >&2
-      exit 1
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then sudo=(sudo); else
+      echo "An earlier version of this script added ${old[*]}; remove it as root: sudo rm ${old[*]}" >&2
+      return 0
     fi
   fi
-  local derived
-  derived="$(
-    # One-line format: each "deb" line again as "deb-src".
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-      [ ! -f "$file" ] || sed -n 's/^[[:space:]]*deb\([[:space:]]\)/deb-src\1/p' "$file"
-    done
-  )"
-  local deb822
-  deb822="$(
-    # deb822 format: each stanza whose Types has "deb" again, as "deb-src".
-    for file in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$file" ] || continue
-      awk 'BEGIN { RS = ""; ORS = "\n\n" }
-           /(^|\n)Types:[^\n]*[[:space:]]deb([[:space:]]|$)/ {
-             sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print
-           }' "$file"
-    done
-  )"
-  if [ -z "$derived$deb822" ]; then
+  echo "Removing ${old[*]}, added by an earlier version of this script (the entries now live in $apt_dir)" >&2
+  "${sudo[@]}" rm -f "${old[@]}"
+}
+
+ensure_deb_src() {
+  [ -z "${deb_src_ready:-}" ] || return 0
+  remove_old_deb_src
+  rm -rf "$apt_dir"
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  # One-line format: each "deb" line again as "deb-src".
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ ! -f "$file" ] || sed -n 's/^[[:space:]]*deb\([[:space:]]\)/deb-src\1/p' "$file"
+  done >"$apt_dir/sources.list"
+  # deb822 format: each stanza whose Types has "deb" again, as "deb-src".
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*[[:space:]]deb([[:space:]]|$)/ {
+           sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print
+         }' "$file"
+  done >"$apt_dir/deb822"
+  [ ! -s "$apt_dir/deb822" ] || mv "$apt_dir/deb822" "$apt_dir/sources.list.d/deb-src.sources"
+  rm -f "$apt_dir/deb822"
+  if [ ! -s "$apt_dir/sources.list" ] && [ ! -e "$apt_dir/sources.list.d/deb-src.sources" ]; then
     echo "No apt sources found to derive deb-src entries from." >&2
     exit 1
   fi
-  echo "Adding deb-src entries for this machine's apt sources (/etc/apt/sources.list.d/velmo-deb-src.*)" >&2
-  [ -z "$derived" ] || printf '%s\n' "$derived" | "${sudo[@]}" tee /etc/apt/sources.list.d/velmo-deb-src.list >/dev/null
-  [ -z "$deb822" ] || printf '%s\n' "$deb822" | "${sudo[@]}" tee /etc/apt/sources.list.d/velmo-deb-src.sources >/dev/null
-  "${sudo[@]}" apt-get update -qq
+  apt-get "${apt_private[@]}" update -qq >"$apt_dir/update.log" 2>&1 || { cat "$apt_dir/update.log" >&2; exit 1; }
+  deb_src_ready=1
 }
 
 # Unpacks a source package into `dir`/src (patches applied, as Debian builds it).
@@ -62,7 +74,7 @@ fetch_source() {
   ensure_deb_src
   rm -rf "$dir/download"
   mkdir -p "$dir/download"
-  (cd "$dir/download" && apt-get source -qq "$package=$version" >/dev/null 2>"$dir/download.log") || {
+  (cd "$dir/download" && apt-get "${apt_private[@]}" source -qq "$package=$version" >/dev/null 2>"$dir/download.log") || {
     cat "$dir/download.log" >&2
     exit 1
   }

@@ -2,6 +2,17 @@
 # for running velmo.exe, made in a temporary folder and removed after, with
 # a Wine server started here and stopped after (only this prefix's).
 
+# Runs `command` on exit, before whatever the caller had set to run then.
+velmo_on_exit() {
+  local command="$1" previous="" current
+  current=$(trap -p EXIT)
+  if [ -n "$current" ]; then
+    eval "set -- $current"  # trap -- 'what' EXIT
+    previous=$3
+  fi
+  trap "$command${previous:+; $previous}" EXIT
+}
+
 # Makes the prefix and starts its server; sets VELMO_WINE_ENV to the
 # NAME=value entries that run a program in it, and stops it all on exit.
 velmo_wine_prefix_start() {
@@ -9,7 +20,7 @@ velmo_wine_prefix_start() {
   VELMO_WINE_ENV=(WINEPREFIX="$VELMO_WINE_PREFIX" WINEDEBUG=-all WINEARCH=win64
     # No Mono or Gecko download offers: the program needs neither.
     WINEDLLOVERRIDES="mscoree,mshtml=")
-  trap velmo_wine_prefix_stop EXIT
+  velmo_on_exit velmo_wine_prefix_stop
   # Made without a display: nothing to show while Wine sets itself up.
   env -u DISPLAY -u WAYLAND_DISPLAY "${VELMO_WINE_ENV[@]}" wineboot --init >/dev/null 2>&1
   env "${VELMO_WINE_ENV[@]}" wineserver --kill
