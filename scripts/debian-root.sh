@@ -40,6 +40,6 @@ velmo_make_debian_root() {
   rm -rf "$root"/var/cache/apt/archives/*.deb
   if [ -n "$cache" ]; then
     mkdir -p "$cache"
-    tar -cf "$tarball.part" -C "$root" . && mv "$tarball.part" "$tarball"
+    tar --one-file-system -cf "$tarball.part" -C "$root" . && mv "$tarball.part" "$tarball"
   fi
 }
