@@ -106,7 +106,11 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
     process_->Freeze();
     window = x_.WaitForWindowOf(process_->Pid(), milliseconds(0), caption);
   }
-  if (!window) throw std::runtime_error("the velmo window did not appear");
+  if (!window) {
+    const auto status = process_->WaitExit(milliseconds(0));
+    throw std::runtime_error("the velmo window did not appear; the program " +
+                             (status ? DescribeWaitStatus(*status) : std::string("still runs")));
+  }
   window_ = *window;
   const Rect inside = x_.Geometry(window_);
   client_ = {0, 0, inside.width, inside.height};
