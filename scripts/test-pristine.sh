@@ -22,7 +22,7 @@ source scripts/debian-root.sh
 velmo_ensure_packages debootstrap git
 
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/velmo-pristine"
-mkdir -p "$cache/archives/partial"
+mkdir -p "$cache/archives"
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/velmo-pristine.XXXXXX")
 root=$work/root
 trap 'rm -rf --one-file-system "$work"' EXIT
@@ -30,15 +30,26 @@ trap 'rm -rf --one-file-system "$work"' EXIT
 start=$SECONDS
 echo "== A pristine Debian 12 root (debootstrap --variant=minbase)"
 velmo_make_debian_root "$root" "$cache"
-# The name service of this machine, as an installer would have set it up.
+# The network set-up of this machine, as its installer would have made it:
+# the name service, and the certificate authorities it trusts beyond
+# Debian's own (a proxy's, say), which ca-certificates takes in once a
+# script installs it.
 [ -f /etc/resolv.conf ] && cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp -L /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+fi
 commit=$(git rev-parse HEAD)
 git clone -q --no-hardlinks "$repo" "$root/root/velmo"
 git -C "$root/root/velmo" checkout -q --detach "$commit"
+# The packages earlier runs downloaded, as links: apt finds them there and
+# fetches only what is new, and each run keeps its own apt lock.
+cp -l "$cache"/archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null ||
+  cp "$cache"/archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
 echo "root ready in $((SECONDS - start)) s; testing commit $(git log -1 --format='%h %s' "$commit")"
 
 # Inside the namespaces: the system's own file systems, a fresh /run and
-# shared memory, the download cache, then ./test as root in the clone.
+# shared memory, then ./test as root in the clone.
 inside() {
   local root="$1" cache="$2"; shift 2
   mount -t proc proc "$root/proc"
@@ -46,12 +57,14 @@ inside() {
   mount --rbind /dev "$root/dev"
   mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
   mount -t tmpfs -o mode=755 tmpfs "$root/run"
-  mount --bind "$cache/archives" "$root/var/cache/apt/archives"
   chroot "$root" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 TERM=dumb CI="${CI:-}" bash -c 'cd /root/velmo && ./test "$@"' test "$@"
 }
 status=0
 unshare --mount --propagation private --pid --fork --kill-child \
   bash -c "$(declare -f inside); inside \"\$@\"" inside "$root" "$cache" "$@" || status=$?
+# What this run downloaded, kept for the next one.
+cp -ln "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null ||
+  cp -n "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null || true
 echo "== ./test $* in the pristine root: status $status, $((SECONDS - start)) s in all"
 exit "$status"
