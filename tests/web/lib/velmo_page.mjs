@@ -41,7 +41,7 @@ export function wrap(frame) {
 // With `firstFrameProbe`, the page is watched from its first display frame
 // for frame 0: see firstFrameAfterNavigation().
 export async function openVelmo({ scale = 1, holdFrames = false, firstFrameProbe = false } = {}) {
-  const server = await startServer({ '/': SiteFolder, '/__harness/': HarnessFolder });
+  const server = await startServer({ '/': SiteFolder, '/__harness/': HarnessFolder }, { record: true });
   const profile = mkdtempSync(join(tmpdir(), 'velmo-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: ChromiumPath,
@@ -77,6 +77,44 @@ export async function openVelmo({ scale = 1, holdFrames = false, firstFrameProbe
 // Sampled reference pixels of every frame, decoded by the browser once per
 // test file.
 let references = null;
+
+// The script (and its arguments) that watches the canvas at each display
+// frame for frame 0 and sets window.velmoFirstFrame to the page's clock
+// (which starts at navigation) when it holds it: a few hundred of its pixels
+// are read each time. A page showing frame 0 as an <img id="picture"> counts
+// once the image is complete.
+function frameZeroProbe() {
+  const points = [];
+  const expected = [];
+  for (let i = 0, y = 0; y < VisibleHeight; y += SampleStep * 8) {
+    for (let x = 0; x < VisibleWidth; x += SampleStep * 8) {
+      i = ((y / SampleStep) * Math.ceil(VisibleWidth / SampleStep) + x / SampleStep) * 3;
+      points.push([Border + x, Border + y]);
+      expected.push([...references[0].subarray(i, i + 3)]);
+    }
+  }
+  const probe = (points, expected) => {
+    const look = () => {
+      const picture = document.getElementById('picture');
+      if (picture instanceof HTMLImageElement && picture.complete && picture.naturalWidth > 0) {
+        window.velmoFirstFrame = performance.now();
+        return;
+      }
+      if (picture instanceof HTMLCanvasElement) {
+        const pixels = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height).data;
+        const same = points.every(([x, y], i) => [0, 1, 2].every((c) =>
+          Math.abs(pixels[(y * picture.width + x) * 4 + c] - expected[i][c]) <= 2));
+        if (same) {
+          window.velmoFirstFrame = performance.now();
+          return;
+        }
+      }
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  };
+  return [probe, points, expected];
+}
 
 class VelmoPage {
   constructor(server, browser, profile, scale) {
@@ -116,37 +154,13 @@ class VelmoPage {
   // Looks at the canvas at every display frame from the start of the page
   // until it holds frame 0, and notes when (the page's clock starts at
   // navigation). Reads a few hundred of its pixels each time.
-  async probeFirstFrame() {
-    const points = [];
-    const expected = [];
-    for (let i = 0, y = 0; y < VisibleHeight; y += SampleStep * 8) {
-      for (let x = 0; x < VisibleWidth; x += SampleStep * 8) {
-        i = ((y / SampleStep) * Math.ceil(VisibleWidth / SampleStep) + x / SampleStep) * 3;
-        points.push([Border + x, Border + y]);
-        expected.push([...references[0].subarray(i, i + 3)]);
-      }
-    }
-    await this.page.evaluateOnNewDocument((points, expected) => {
-      const look = () => {
-        const canvas = document.getElementById('picture');
-        if (canvas) {
-          const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-          const same = points.every(([x, y], i) => [0, 1, 2].every((c) =>
-            Math.abs(pixels[(y * canvas.width + x) * 4 + c] - expected[i][c]) <= 2));
-          if (same) {
-            window.velmoFirstFrame = performance.now();
-            return;
-          }
-        }
-        requestAnimationFrame(look);
-      };
-      requestAnimationFrame(look);
-    }, points, expected);
+  async probeFirstFrame(page = this.page) {
+    await page.evaluateOnNewDocument(...frameZeroProbe());
   }
 
-  async firstFrameAfterNavigation() {
-    await this.page.waitForFunction(() => window.velmoFirstFrame !== undefined, { timeout: 10000 });
-    return this.page.evaluate(() => window.velmoFirstFrame);
+  async firstFrameAfterNavigation(page = this.page) {
+    await page.waitForFunction(() => window.velmoFirstFrame !== undefined, { timeout: 10000 });
+    return page.evaluate(() => window.velmoFirstFrame);
   }
 
   async loadReferences() {
