@@ -38,10 +38,17 @@ export function wrap(frame) {
 // With `holdFrames`, the requests for frames 1 .. 23 wait until
 // releaseFrames(): what the page shows while they load can be watched.
 //
+// With `brokenFrames` (frame numbers), those frames are answered 404 Not
+// Found until mendFrames().
+//
 // With `firstFrameProbe`, the page is watched from its first display frame
 // for frame 0: see firstFrameAfterNavigation().
-export async function openVelmo({ scale = 1, holdFrames = false, firstFrameProbe = false } = {}) {
-  const server = await startServer({ '/': SiteFolder, '/__harness/': HarnessFolder }, { record: true });
+//
+// `site` serves another copy of the page than the build's.
+export async function openVelmo({
+  scale = 1, holdFrames = false, brokenFrames = [], firstFrameProbe = false, site = SiteFolder,
+} = {}) {
+  const server = await startServer({ '/': site, '/__harness/': HarnessFolder }, { record: true });
   const profile = mkdtempSync(join(tmpdir(), 'velmo-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: ChromiumPath,
@@ -60,6 +67,7 @@ export async function openVelmo({ scale = 1, holdFrames = false, firstFrameProbe
     session.page = await browser.newPage();
     session.page.on('pageerror', (error) => session.errors.push(error.message));
     if (holdFrames) await session.holdFrames();
+    if (brokenFrames.length > 0) await session.breakFrames(brokenFrames);
     if (firstFrameProbe) await session.probeFirstFrame();
     session.firstRequest = server.requests.length;
     await session.page.goto(server.url, { waitUntil: 'domcontentloaded' });
@@ -101,9 +109,13 @@ function frameZeroProbe() {
         return;
       }
       if (picture instanceof HTMLCanvasElement) {
-        const pixels = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height).data;
+        // Only the rows of the points: reading the whole canvas at each
+        // display frame would slow down the page it watches.
+        const context = picture.getContext('2d');
+        const rows = new Map();
+        const row = (y) => rows.get(y) ?? rows.set(y, context.getImageData(0, y, picture.width, 1).data).get(y);
         const same = points.every(([x, y], i) => [0, 1, 2].every((c) =>
-          Math.abs(pixels[(y * picture.width + x) * 4 + c] - expected[i][c]) <= 2));
+          Math.abs(row(y)[x * 4 + c] - expected[i][c]) <= 2));
         if (same) {
           window.velmoFirstFrame = performance.now();
           return;
@@ -149,6 +161,19 @@ class VelmoPage {
       released = true;
       for (const request of held.splice(0)) request.continue();
     };
+  }
+
+  async breakFrames(frames) {
+    const broken = new Set(frames.map((frame) => `frame_${String(frame).padStart(2, '0')}.jpg`));
+    await this.page.setRequestInterception(true);
+    this.page.on('request', (request) => {
+      if (broken.has(request.url().split('/').pop())) {
+        request.respond({ status: 404, contentType: 'text/plain', body: 'Not found\n' });
+      } else {
+        request.continue();
+      }
+    });
+    this.mendFrames = () => broken.clear();
   }
 
   // Looks at the canvas at every display frame from the start of the page
