@@ -12,19 +12,22 @@ function hex(bytes) {
   return Array.from(new Uint8Array(bytes), (byte) => byte.toString(16).padStart(2, '0')).join('');
 }
 
-// Every file from the server (the browser's cache may hold an older one),
-// kept only if all are those of this version: a server half-way through
-// publishing a build fails the install, and the old copy stays until the
-// next visit tries again.
+async function isListed(response, sha256) {
+  return response.ok && hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer())) === sha256;
+}
+
+// Every file as this version lists it: from the browser's cache when the
+// page has just loaded it, else from the server (the cache may hold an
+// older one). Kept only if all are: a server half-way through publishing a
+// build fails the install, and the old copy stays until the next visit
+// tries again.
 async function keepCopy() {
   const responses = await Promise.all(Object.entries(FILES).map(async ([file, sha256]) => {
-    const response = await fetch(file, { cache: 'no-cache' });
-    if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
-    const contents = await response.clone().arrayBuffer();
-    if (hex(await crypto.subtle.digest('SHA-256', contents)) !== sha256) {
-      throw new Error(`${file} is not the one of version ${VERSION}`);
-    }
-    return [file, response];
+    const cached = await fetch(file, { cache: 'force-cache' }).catch(() => null);
+    if (cached && (await isListed(cached, sha256))) return [file, cached];
+    const fresh = await fetch(file, { cache: 'no-cache' });
+    if (!(await isListed(fresh, sha256))) throw new Error(`${file} is not the one of version ${VERSION}`);
+    return [file, fresh];
   }));
   await caches.delete(CACHE);  // what an install that failed half-way left
   const cache = await caches.open(CACHE);

@@ -15,7 +15,8 @@ const FRAME_COUNT = Number(canvas.dataset.frameCount);
 const BORDER = Number(canvas.dataset.border);
 const EDGE_LINES = JSON.parse(canvas.dataset.edgeLines);  // [grey, x1, y1, x2, y2], in order
 
-// The module and frame 0, asked for by the page before this script came.
+// The module and frame 0 (an <img>), asked for by the page before this
+// script came; `shown` once the page has drawn frame 0.
 const early = window.velmoEarly ?? {};
 
 // --- The module --------------------------------------------------------------
@@ -43,8 +44,8 @@ function compiledModule() {
 // --- The pictures ------------------------------------------------------------
 
 // Each picture, decoded by the browser off the main thread. Frame 0 comes
-// alone; the others are asked for once it is shown, so they do not hold it
-// up. A picture that failed is asked for again when a run needs it.
+// alone; the others are asked for once it is on the screen, so they do not
+// hold it up. A picture that failed is asked for again when a run needs it.
 const loading = [];   // frame → its picture, on the way
 const decoded = [];   // frame → its picture, ready to draw
 
@@ -56,7 +57,9 @@ function fetchPicture(frame) {
 
 function picture(frame) {
   if (!loading[frame]) {
-    const started = frame === 0 && early.picture ? early.picture : fetchPicture(frame);
+    const started = frame === 0 && early.picture
+      ? early.picture.then((image) => createImageBitmap(image))
+      : fetchPicture(frame);
     if (frame === 0) early.picture = null;
     loading[frame] = started.then((bitmap) => {
       decoded[frame] = bitmap;
@@ -164,7 +167,9 @@ class Run {
 
   // Returns nothing when the picture is ready: the module goes on at once.
   load(slot) {
-    if (slot === 1) loadTheOthers();
+    // Asking for 23 pictures takes the page a while: not before frame 0
+    // has reached the screen.
+    if (slot === 1) requestAnimationFrame(() => later(0, loadTheOthers));
     if (decoded[slot]) return null;
     return picture(slot);
   }
@@ -424,14 +429,19 @@ function keepOffline() {
   navigator.serviceWorker?.register('sw.js').catch(() => {});
 }
 
+// The page may have drawn frame 0 already.
+early.taken = true;
+shownBitmap = early.shown ?? null;
+if (shownBitmap) status.textContent = '';
 fitBackingStore();
 watchPixelRatio();
-// Frame 0 goes on the canvas as soon as it is decoded: the loop starts by
+// Frame 0 goes on the canvas as soon as it is there: the loop starts by
 // showing it, and need not be running for that.
-picture(0).then((bitmap) => {
+(early.picture ?? picture(0)).then((image) => {
   if (!shownBitmap) {
-    paintPicture(bitmap);
+    paintPicture(image);
     status.textContent = '';
   }
 }, () => {});
+picture(0).catch(() => {});
 start();

@@ -90,7 +90,7 @@ let references = null;
 // frame for frame 0 and sets window.velmoFirstFrame to the page's clock
 // (which starts at navigation) when it holds it: a few hundred of its pixels
 // are read each time. A page showing frame 0 as an <img id="picture"> counts
-// once the image is complete.
+// at the display frame after the image has loaded and decoded.
 function frameZeroProbe() {
   const points = [];
   const expected = [];
@@ -105,7 +105,11 @@ function frameZeroProbe() {
     const look = () => {
       const picture = document.getElementById('picture');
       if (picture instanceof HTMLImageElement && picture.complete && picture.naturalWidth > 0) {
-        window.velmoFirstFrame = performance.now();
+        // Loaded; shown once decoded, in the display frame after that.
+        window.velmoImageLoaded ??= performance.now();
+        picture.decode().then(() => requestAnimationFrame(() => {
+          window.velmoFirstFrame ??= performance.now();
+        }));
         return;
       }
       if (picture instanceof HTMLCanvasElement) {
