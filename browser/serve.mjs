@@ -81,9 +81,9 @@ async function answer(request, response, roots, requests) {
   const found = path.startsWith(mount[0]) ? await findFile(mount[1], path.slice(mount[0].length)) : { directory: true };
   if (found.directory) {
     // Relative links inside resolve against the folder only with its slash.
-    const target = new URL(request.url, 'http://host');
-    response.writeHead(301, { Location: `${target.pathname}/${target.search}`, 'Content-Type': 'text/plain' });
-    response.end('Moved\n');
+    // One leading slash: '//name/' would send the browser to another host.
+    const folder = path.replace(/^\/+/, '').split('/').map(encodeURIComponent).join('/');
+    reply(response, 301, 'Moved', { Location: `/${folder}/` });
     return;
   }
   if (!found.file) {

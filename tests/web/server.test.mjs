@@ -118,6 +118,10 @@ test('each bad request gets its own answer, nothing from outside the folder, and
     assert.equal(answer.status, status, `${target.slice(0, 40)}: ${answer.status}`);
     assert.doesNotMatch(answer.body, /root:/, target);
   }
+  // A folder without its slash: to the folder with it, on this server.
+  for (const target of ['/frames', '//frames', '/frames?x=1']) {
+    assert.equal((await get(server.port, target)).headers.location, '/frames/', target);
+  }
   for (const method of ['POST', 'PUT', 'DELETE', 'OPTIONS']) {
     const answer = await get(server.port, '/', method);
     assert.equal(answer.status, 405, method);
