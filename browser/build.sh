@@ -59,15 +59,15 @@ node browser/tools/png_to_ico.mjs icons/velmo-32.png "$site/favicon.ico"
 node browser/tools/fill_page.mjs "$site/velmo.wasm" browser/page/index.html > "$site/index.html.tmp"
 mv "$site/index.html.tmp" "$site/index.html"
 
-# The offline copy: every file of the site, under a version of their contents.
-files=$(cd "$site" && find . -type f ! -name sw.js | sed 's|^\./||' | sort)
-version=$(cd "$site" && cat $files | sha256sum | cut -c1-16)
-list=$(printf '"./"'; for file in $files; do [ "$file" = index.html ] || printf ', "%s"' "$file"; done)
-sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[$list]|" browser/page/sw.js > "$site/sw.js"
+# The offline copy: every file of the site, each with its SHA-256.
+node browser/tools/fill_offline_copy.mjs browser/page/sw.js "$site" > "$out/sw.js.tmp"
+mv "$out/sw.js.tmp" "$site/sw.js"
 
 published=$out/site
 mkdir -p "$published"
-(cd "$site" && find . -type f) | while read -r file; do
+# The files the page names first, then the page, then the offline copy's
+# worker: a browser that sees a new page or worker finds what they name.
+(cd "$site" && find . -type f ! -path ./index.html ! -path ./sw.js | sort; echo ./index.html; echo ./sw.js) | while read -r file; do
   if ! cmp -s "$site/$file" "$published/$file"; then
     mkdir -p "$(dirname "$published/$file")"
     cp "$site/$file" "$published/$file.new"

@@ -1,6 +1,7 @@
 #include "browser/page_viewer.h"
 
 #include <chrono>
+#include <cmath>
 
 #include "browser/page_imports.h"
 
@@ -8,6 +9,22 @@ namespace velmo {
 namespace {
 
 using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// A reading of the page's clock as the loop's time.
+ViewerPort::Clock::time_point TimePoint(double ms) {
+  return ViewerPort::Clock::time_point(std::chrono::duration_cast<ViewerPort::Clock::duration>(Milliseconds(ms)));
+}
+
+// A reading of the page's clock at which Now() has reached `deadline`, a
+// rounding past it at most: the page ends a wait on that reading, so both
+// sides agree on when a wait is over. Nanoseconds through milliseconds and
+// back round; a deadline a rounding short would have the page answer every
+// wait at once until its clock ticks over, and the loop spin until then.
+double DeadlineMs(ViewerPort::Clock::time_point deadline) {
+  double ms = std::chrono::duration_cast<Milliseconds>(deadline.time_since_epoch()).count();
+  while (TimePoint(ms) < deadline) ms = std::nextafter(ms, HUGE_VAL);
+  return ms;
+}
 
 }  // namespace
 
@@ -38,7 +55,7 @@ std::optional<InputEvent> PageViewer::PollEvent() {
 }
 
 std::optional<InputEvent> PageViewer::WaitEvent(Clock::time_point deadline) {
-  const double deadline_ms = std::chrono::duration_cast<Milliseconds>(deadline.time_since_epoch()).count();
+  const double deadline_ms = DeadlineMs(deadline);
   TakePageEvents();
   while (queued_.empty() && Now() < deadline) {
     velmo_wait_event(deadline_ms);
@@ -47,8 +64,6 @@ std::optional<InputEvent> PageViewer::WaitEvent(Clock::time_point deadline) {
   return TakeQueued();
 }
 
-ViewerPort::Clock::time_point PageViewer::Now() {
-  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(Milliseconds(velmo_now_ms())));
-}
+ViewerPort::Clock::time_point PageViewer::Now() { return TimePoint(velmo_now_ms()); }
 
 }  // namespace velmo

@@ -1,8 +1,10 @@
 // Measures the page in Debian's headless Chromium: what a first visit
-// downloads, the first frame after navigation, frames shown per second and
-// the browser's CPU per frame at the fastest pace, and the pace at two
-// pointer positions against the pause the rules ask for. Frames are told
-// by the canvas's pixels at each display frame.
+// downloads, the first frame after navigation against a bare page showing
+// only that frame, the browser's CPU paused and at the slowest pace the
+// pointer sets, frames shown per second and the browser's CPU per frame at
+// the fastest pace, and the pace at two pointer positions against the pause
+// the rules ask for. Frames are told by the canvas's pixels at each display
+// frame.
 //
 //   node bench/web/measure.mjs        (bench/web/run builds the page first)
 
@@ -98,7 +100,7 @@ const wasmBytes = statSync(join(SiteFolder, 'velmo.wasm')).size;
 // --- First frame after navigation ---
 {
   const velmo = await openVelmo({ firstFrameProbe: true });
-  const firstFrameMs = await velmo.firstFrameAfterNavigation();
+  await velmo.firstFrameAfterNavigation();
   // Everything a first visit brings in, the offline copy included.
   await velmo.page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
   await sleep(500);
@@ -108,7 +110,45 @@ const wasmBytes = statSync(join(SiteFolder, 'velmo.wasm')).size;
     sum + (statSync(join(SiteFolder, path === '/' ? 'index.html' : path), { throwIfNoEntry: false })?.size ?? 0), 0);
   say(`velmo.wasm: ${wasmBytes} bytes`);
   say(`First visit downloads: ${asked.length} files, ${pageBytes} bytes (${(pageBytes / 1024).toFixed(0)} KiB)`);
-  say(`First frame after navigation (headless Chromium): ${firstFrameMs.toFixed(1)} ms`);
+
+  // Cold visits, each in a fresh browser context (its own cache), the page
+  // and a bare page showing frame 0 as an <img> taking turns: when the
+  // canvas holds frame 0, and when the image is there.
+  const runs = 5;
+  const times = { page: [], bare: [] };
+  for (let i = 0; i < runs; ++i) {
+    for (const [name, path] of [['bare', '__harness/bare.html'], ['page', '']]) {
+      const context = await velmo.browser.createBrowserContext();
+      const page = await context.newPage();
+      await velmo.probeFirstFrame(page);
+      await page.goto(velmo.server.url + path, { waitUntil: 'domcontentloaded' });
+      times[name].push(await velmo.firstFrameAfterNavigation(page));
+      await context.close();
+    }
+  }
+  const [page, bare] = [median(times.page), median(times.bare)];
+  say(`First frame after navigation (headless Chromium, cold, median of ${runs}): ${page.toFixed(0)} ms; ` +
+    `a bare page with frame 0 as an <img>: ${bare.toFixed(0)} ms; ${(page / bare).toFixed(2)} times as long`);
+  console.log(`(page: ${times.page.map((t) => t.toFixed(0)).join(' ')} ms; bare: ${times.bare.map((t) => t.toFixed(0)).join(' ')} ms)`);
+  await velmo.close();
+}
+
+// --- CPU while paused, and at the bottom-right pace ---
+{
+  const velmo = await openVelmo();
+  await velmo.startPaused();
+  const pid = velmo.browser.process().pid;
+  const seconds = 10;
+  let before = browserCpuSeconds(pid);
+  await sleep(seconds * 1000);
+  const paused = browserCpuSeconds(pid) - before;
+  await velmo.type('+');
+  await sleep(500);
+  before = browserCpuSeconds(pid);
+  await sleep(seconds * 1000);
+  const playing = browserCpuSeconds(pid) - before;
+  say(`Browser CPU over ${seconds} s paused: ${(100 * paused / seconds).toFixed(1)} % of a core; ` +
+    `over ${seconds} s playing at the bottom-right pace: ${(100 * playing / seconds).toFixed(1)} %`);
   await velmo.close();
 }
 

@@ -6,30 +6,77 @@
 const canvas = document.getElementById('picture');
 const status = document.getElementById('status');
 const ended = document.getElementById('ended');
+const ending = document.getElementById('ending');
 const again = document.getElementById('again');
 const context = canvas.getContext('2d', { alpha: false });
-
-// The module first: the page preloads it, then the first picture.
-const moduleReady = WebAssembly.compileStreaming(fetch('velmo.wasm')).catch(async () =>
-  // Servers that do not know the .wasm type: compile from the bytes.
-  WebAssembly.compile(await (await fetch('velmo.wasm')).arrayBuffer()));
 
 // The geometry the build wrote into the page, from the module's own.
 const FRAME_COUNT = Number(canvas.dataset.frameCount);
 const BORDER = Number(canvas.dataset.border);
 const EDGE_LINES = JSON.parse(canvas.dataset.edgeLines);  // [grey, x1, y1, x2, y2], in order
 
-// Each picture, decoded by the browser off the main thread. Frame 0 first,
-// alone (the page preloads it): it shows while the others come.
-function fetchPicture(i) {
-  return fetch(`frames/frame_${String(i).padStart(2, '0')}.jpg`).then((response) => {
-    if (!response.ok) throw new Error(`frame ${i}: ${response.status} ${response.statusText}`);
-    return response.blob();
-  });
+// The module and frame 0 (an <img>), asked for by the page before this
+// script came; `shown` once the page has drawn frame 0.
+const early = window.velmoEarly ?? {};
+
+// --- The module --------------------------------------------------------------
+
+let moduleReady = null;
+
+// The compiled module; asked for again after a failure.
+function compiledModule() {
+  if (!moduleReady) {
+    const streaming = early.module ?? WebAssembly.compileStreaming(fetch('velmo.wasm'));
+    early.module = null;
+    moduleReady = streaming.catch(async () => {
+      // Servers that do not know the .wasm type: compile from the bytes.
+      const response = await fetch('velmo.wasm');
+      if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+      return WebAssembly.compile(await response.arrayBuffer());
+    }).catch((error) => {
+      moduleReady = null;
+      throw new Error(`the program could not be loaded (${error.message})`);
+    });
+  }
+  return moduleReady;
 }
-const firstPicture = fetchPicture(0);
-const pictures = Array.from({ length: FRAME_COUNT }, (_, i) =>
-  (i === 0 ? firstPicture : firstPicture.then(() => fetchPicture(i))).then((blob) => createImageBitmap(blob)));
+
+// --- The pictures ------------------------------------------------------------
+
+// Each picture, decoded by the browser off the main thread. Frame 0 comes
+// alone; the others are asked for once it is on the screen, so they do not
+// hold it up. A picture that failed is asked for again when a run needs it.
+const loading = [];   // frame → its picture, on the way
+const decoded = [];   // frame → its picture, ready to draw
+
+function fetchPicture(frame) {
+  return fetch(`frames/frame_${String(frame).padStart(2, '0')}.jpg`)
+    .then((response) => (response.ok ? response.blob() : Promise.reject(new Error(`${response.status} ${response.statusText}`))))
+    .then((blob) => createImageBitmap(blob));
+}
+
+function picture(frame) {
+  if (!loading[frame]) {
+    const started = frame === 0 && early.picture
+      ? early.picture.then((image) => createImageBitmap(image))
+      : fetchPicture(frame);
+    if (frame === 0) early.picture = null;
+    loading[frame] = started.then((bitmap) => {
+      decoded[frame] = bitmap;
+      if (decoded.filter(Boolean).length === FRAME_COUNT) keepOffline();
+      return bitmap;
+    }, (error) => {
+      loading[frame] = null;
+      throw new Error(`frame ${frame} could not be loaded (${error.message})`);
+    });
+  }
+  return loading[frame];
+}
+
+// The run that needs a picture that failed hears of it.
+function loadTheOthers() {
+  for (let frame = 1; frame < FRAME_COUNT; ++frame) picture(frame).catch(() => {});
+}
 
 // --- Timers -----------------------------------------------------------------
 
@@ -60,19 +107,19 @@ class Run {
     this.presented = true;     // the last picture drawn has reached the screen
     this.pendingSlot = null;   // the picture to draw once it has
     this.stopped = false;
+    this.failure = null;       // why the run could not go on
     this.suspension = null;    // what the module waits for
     this.rewinding = false;
     const suspending = (wait) => (...args) => this.suspend(() => wait(...args));
     this.imports = {
       env: {
-        velmo_load_frame: suspending((slot) => pictures[slot].then((bitmap) => { this.bitmaps[slot] = bitmap; })),
+        velmo_load_frame: suspending((slot) => this.load(slot)),
         velmo_show_frame: (slot) => this.show(slot),
         velmo_wait_event: suspending((deadline) => this.wait(deadline)),
         velmo_take_event: (address) => this.take(address),
         velmo_now_ms: () => performance.now(),
       },
     };
-    this.bitmaps = [];
   }
 
   static async create(module) {
@@ -97,18 +144,34 @@ class Run {
     this.exports.asyncify_start_unwind(this.unwindArea);
   }
 
+  // Runs the module until its loop ends, or until what it waits for fails:
+  // then the run ends there, saying why.
   async play() {
-    for (;;) {
-      this.exports.velmo_run();
-      if (!this.suspension) break;  // the loop has ended
-      this.exports.asyncify_stop_unwind();
-      await this.suspension;
-      this.suspension = null;
-      // The area as the unwinding left it: the rewinding reads it back.
-      this.exports.asyncify_start_rewind(this.unwindArea);
-      this.rewinding = true;
+    try {
+      for (;;) {
+        this.exports.velmo_run();
+        if (!this.suspension) break;  // the loop has ended
+        this.exports.asyncify_stop_unwind();
+        const suspension = this.suspension;
+        this.suspension = null;
+        await suspension;
+        // The area as the unwinding left it: the rewinding reads it back.
+        this.exports.asyncify_start_rewind(this.unwindArea);
+        this.rewinding = true;
+      }
+    } catch (error) {
+      this.failure = error;
     }
     this.stop();
+  }
+
+  // Returns nothing when the picture is ready: the module goes on at once.
+  load(slot) {
+    // Asking for 23 pictures takes the page a while: not before frame 0
+    // has reached the screen.
+    if (slot === 1) requestAnimationFrame(() => later(0, loadTheOthers));
+    if (decoded[slot]) return null;
+    return picture(slot);
   }
 
   // --- Drawing ---
@@ -125,7 +188,7 @@ class Run {
 
   drawPending() {
     if (this.stopped || this.pendingSlot === null) return;
-    paintPicture(this.bitmaps[this.pendingSlot]);
+    paintPicture(decoded[this.pendingSlot]);
     this.pendingSlot = null;
     status.textContent = '';
     this.presented = false;
@@ -198,7 +261,7 @@ class Run {
     this.waiter = null;
     this.pendingSlot = null;
     this.events = [];
-    if (run === this) showEnded();
+    if (run === this) showEnded(this.failure);
   }
 }
 
@@ -322,15 +385,36 @@ canvas.addEventListener('pointercancel', onRelease);
 
 // --- Start, end, start again -----------------------------------------------------
 
-function showEnded() {
+// The end of a run: the viewer ended, or could not go on (`failure`).
+function showEnded(failure = null) {
+  if (failure) {
+    ending.textContent = `Velmo stopped: ${failure.message}.`;
+    again.textContent = 'Try again';
+  } else {
+    ending.textContent = 'Velmo has ended.';
+    again.textContent = 'Start again';
+  }
   status.hidden = true;
   ended.hidden = false;
   again.focus();
 }
 
+let starting = false;
+
+// Starts a run, unless one is starting or running: one run at a time
+// draws, however often the button is pressed.
 async function start() {
-  const module = await moduleReady;
-  run = await Run.create(module);
+  if (starting || (run && !run.stopped)) return;
+  starting = true;
+  try {
+    run = await Run.create(await compiledModule());
+  } catch (error) {
+    run = null;
+    showEnded(error);
+    return;
+  } finally {
+    starting = false;
+  }
   ended.hidden = true;
   status.hidden = false;
   canvas.focus({ preventScroll: true });
@@ -341,15 +425,23 @@ again.addEventListener('click', () => start());
 
 // Once everything has loaded, keep a copy for when the network is gone.
 // (Browsers offer this only to pages from https:// or this machine.)
-async function keepOffline() {
-  await Promise.all(pictures);
-  await navigator.serviceWorker?.register('sw.js');
+function keepOffline() {
+  navigator.serviceWorker?.register('sw.js').catch(() => {});
 }
 
+// The page may have drawn frame 0 already.
+early.taken = true;
+shownBitmap = early.shown ?? null;
+if (shownBitmap) status.textContent = '';
 fitBackingStore();
 watchPixelRatio();
-keepOffline().catch(() => {});
-start().catch((error) => {
-  status.textContent = `Velmo could not start: ${error.message}`;
-  throw error;
-});
+// Frame 0 goes on the canvas as soon as it is there: the loop starts by
+// showing it, and need not be running for that.
+(early.picture ?? picture(0)).then((image) => {
+  if (!shownBitmap) {
+    paintPicture(image);
+    status.textContent = '';
+  }
+}, () => {});
+picture(0).catch(() => {});
+start();

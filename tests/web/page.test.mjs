@@ -102,7 +102,7 @@ test('loads everything from its own folder, the module before the pictures', asy
   assert.ok(asked.indexOf('/velmo.wasm') < asked.indexOf('/frames/frame_00.jpg'), asked.join(' '));
 });
 
-test('once it has loaded, it works without the network', async (t) => {
+test('once it has loaded, it works without the network, opened by either of its names', async (t) => {
   const velmo = await openVelmo();
   t.after(() => velmo.close());
   await velmo.waitForPlayback();
@@ -110,5 +110,7 @@ test('once it has loaded, it works without the network', async (t) => {
   await velmo.server.close();
   await velmo.page.reload({ waitUntil: 'domcontentloaded' });
   await velmo.waitForPlayback();  // plays again with the server gone
+  await velmo.page.goto(`${velmo.server.url}index.html`, { waitUntil: 'domcontentloaded' });
+  await velmo.waitForPlayback();
   assert.deepEqual(velmo.errors, []);
 });

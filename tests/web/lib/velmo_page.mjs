@@ -38,10 +38,17 @@ export function wrap(frame) {
 // With `holdFrames`, the requests for frames 1 .. 23 wait until
 // releaseFrames(): what the page shows while they load can be watched.
 //
+// With `brokenFrames` (frame numbers), those frames are answered 404 Not
+// Found until mendFrames().
+//
 // With `firstFrameProbe`, the page is watched from its first display frame
 // for frame 0: see firstFrameAfterNavigation().
-export async function openVelmo({ scale = 1, holdFrames = false, firstFrameProbe = false } = {}) {
-  const server = await startServer({ '/': SiteFolder, '/__harness/': HarnessFolder });
+//
+// `site` serves another copy of the page than the build's.
+export async function openVelmo({
+  scale = 1, holdFrames = false, brokenFrames = [], firstFrameProbe = false, site = SiteFolder,
+} = {}) {
+  const server = await startServer({ '/': site, '/__harness/': HarnessFolder }, { record: true });
   const profile = mkdtempSync(join(tmpdir(), 'velmo-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: ChromiumPath,
@@ -60,6 +67,7 @@ export async function openVelmo({ scale = 1, holdFrames = false, firstFrameProbe
     session.page = await browser.newPage();
     session.page.on('pageerror', (error) => session.errors.push(error.message));
     if (holdFrames) await session.holdFrames();
+    if (brokenFrames.length > 0) await session.breakFrames(brokenFrames);
     if (firstFrameProbe) await session.probeFirstFrame();
     session.firstRequest = server.requests.length;
     await session.page.goto(server.url, { waitUntil: 'domcontentloaded' });
@@ -77,6 +85,52 @@ export async function openVelmo({ scale = 1, holdFrames = false, firstFrameProbe
 // Sampled reference pixels of every frame, decoded by the browser once per
 // test file.
 let references = null;
+
+// The script (and its arguments) that watches the canvas at each display
+// frame for frame 0 and sets window.velmoFirstFrame to the page's clock
+// (which starts at navigation) when it holds it: a few hundred of its pixels
+// are read each time. A page showing frame 0 as an <img id="picture"> counts
+// at the display frame after the image has loaded and decoded.
+function frameZeroProbe() {
+  const points = [];
+  const expected = [];
+  for (let i = 0, y = 0; y < VisibleHeight; y += SampleStep * 8) {
+    for (let x = 0; x < VisibleWidth; x += SampleStep * 8) {
+      i = ((y / SampleStep) * Math.ceil(VisibleWidth / SampleStep) + x / SampleStep) * 3;
+      points.push([Border + x, Border + y]);
+      expected.push([...references[0].subarray(i, i + 3)]);
+    }
+  }
+  const probe = (points, expected) => {
+    const look = () => {
+      const picture = document.getElementById('picture');
+      if (picture instanceof HTMLImageElement && picture.complete && picture.naturalWidth > 0) {
+        // Loaded; shown once decoded, in the display frame after that.
+        window.velmoImageLoaded ??= performance.now();
+        picture.decode().then(() => requestAnimationFrame(() => {
+          window.velmoFirstFrame ??= performance.now();
+        }));
+        return;
+      }
+      if (picture instanceof HTMLCanvasElement) {
+        // Only the rows of the points: reading the whole canvas at each
+        // display frame would slow down the page it watches.
+        const context = picture.getContext('2d');
+        const rows = new Map();
+        const row = (y) => rows.get(y) ?? rows.set(y, context.getImageData(0, y, picture.width, 1).data).get(y);
+        const same = points.every(([x, y], i) => [0, 1, 2].every((c) =>
+          Math.abs(row(y)[x * 4 + c] - expected[i][c]) <= 2));
+        if (same) {
+          window.velmoFirstFrame = performance.now();
+          return;
+        }
+      }
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  };
+  return [probe, points, expected];
+}
 
 class VelmoPage {
   constructor(server, browser, profile, scale) {
@@ -113,40 +167,29 @@ class VelmoPage {
     };
   }
 
+  async breakFrames(frames) {
+    const broken = new Set(frames.map((frame) => `frame_${String(frame).padStart(2, '0')}.jpg`));
+    await this.page.setRequestInterception(true);
+    this.page.on('request', (request) => {
+      if (broken.has(request.url().split('/').pop())) {
+        request.respond({ status: 404, contentType: 'text/plain', body: 'Not found\n' });
+      } else {
+        request.continue();
+      }
+    });
+    this.mendFrames = () => broken.clear();
+  }
+
   // Looks at the canvas at every display frame from the start of the page
   // until it holds frame 0, and notes when (the page's clock starts at
   // navigation). Reads a few hundred of its pixels each time.
-  async probeFirstFrame() {
-    const points = [];
-    const expected = [];
-    for (let i = 0, y = 0; y < VisibleHeight; y += SampleStep * 8) {
-      for (let x = 0; x < VisibleWidth; x += SampleStep * 8) {
-        i = ((y / SampleStep) * Math.ceil(VisibleWidth / SampleStep) + x / SampleStep) * 3;
-        points.push([Border + x, Border + y]);
-        expected.push([...references[0].subarray(i, i + 3)]);
-      }
-    }
-    await this.page.evaluateOnNewDocument((points, expected) => {
-      const look = () => {
-        const canvas = document.getElementById('picture');
-        if (canvas) {
-          const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-          const same = points.every(([x, y], i) => [0, 1, 2].every((c) =>
-            Math.abs(pixels[(y * canvas.width + x) * 4 + c] - expected[i][c]) <= 2));
-          if (same) {
-            window.velmoFirstFrame = performance.now();
-            return;
-          }
-        }
-        requestAnimationFrame(look);
-      };
-      requestAnimationFrame(look);
-    }, points, expected);
+  async probeFirstFrame(page = this.page) {
+    await page.evaluateOnNewDocument(...frameZeroProbe());
   }
 
-  async firstFrameAfterNavigation() {
-    await this.page.waitForFunction(() => window.velmoFirstFrame !== undefined, { timeout: 10000 });
-    return this.page.evaluate(() => window.velmoFirstFrame);
+  async firstFrameAfterNavigation(page = this.page) {
+    await page.waitForFunction(() => window.velmoFirstFrame !== undefined, { timeout: 10000 });
+    return page.evaluate(() => window.velmoFirstFrame);
   }
 
   async loadReferences() {
