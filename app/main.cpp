@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "pictures/jpeg_decoder.h"
 #include "playback/playback_loop.h"
-#include "viewer/jpeg_decoder.h"
 #include "viewer/platform.h"
 #include "viewer/viewer_window.h"
 

@@ -14,8 +14,8 @@
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
-#include "viewer/embedded_frames.h"
-#include "viewer/page_arena.h"
+#include "pictures/embedded_frames.h"
+#include "pictures/page_arena.h"
 #include "viewer/platform.h"
 #include "viewer/wayland_framebuffer.h"
 

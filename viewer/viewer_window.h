@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "playback/viewer_port.h"
-#include "viewer/frame_store.h"
+#include "pictures/frame_store.h"
 #include "viewer/input_translator.h"
 
 struct SDL_Rect;
