@@ -4,6 +4,7 @@
 // the compositor.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,19 +166,45 @@ TEST_F(WaylandWindowTest, EscapeDoubleClickAndTheCloseButtonEndItQuietly) {
   std::filesystem::remove(log);
 }
 
-TEST_F(WaylandWindowTest, XIsTheFirstChoiceWhenBothDisplaysAreNamed) {
-  const auto weston = weston_->ClientEnvironment();
-  std::vector<std::string> env = weston;
-  env.push_back("DISPLAY=" + server_->Display());
+TEST_F(WaylandWindowTest, WaylandIsTheFirstChoiceWhenBothDisplaysAreNamed) {
+  // A Wayland session names its XWayland too: the native window comes
+  // first, shown by the compositor, with no X window at all.
   {
-    ChildProcess velmo(TestSetup().program.Argv(), {ProgramEnvironment(env), "", {}, {}});
-    EXPECT_TRUE(x_->WaitForWindowOf(velmo.Pid(), kLong)) << "no X window with both displays named";
+    VelmoOptions options;
+    options.env = {"DISPLAY=" + server_->Display()};
+    VelmoSession velmo = Start(options);
+    EXPECT_FALSE(x_->WaitForWindowOf(velmo.Process().Pid(), milliseconds(0))) << "an X window with both displays named";
   }
-  // SDL_VIDEODRIVER, as games have it exported, chooses Wayland.
-  VelmoOptions options;
-  options.env = {"SDL_VIDEODRIVER=wayland", "DISPLAY=" + server_->Display()};
-  VelmoSession velmo = Start(options);
-  EXPECT_FALSE(x_->WaitForWindowOf(velmo.Process().Pid(), milliseconds(0))) << "an X window with Wayland chosen";
+  // SDL_VIDEODRIVER, as games have it exported, chooses X.
+  std::vector<std::string> env = weston_->ClientEnvironment();
+  env.push_back("DISPLAY=" + server_->Display());
+  env.push_back("SDL_VIDEODRIVER=x11");
+  ChildProcess velmo(TestSetup().program.Argv(), {ProgramEnvironment(env), "", {}, {}});
+  EXPECT_TRUE(x_->WaitForWindowOf(velmo.Pid(), kLong)) << "no X window with SDL_VIDEODRIVER=x11";
+}
+
+TEST(WaylandLostCompositor, EndsTheProgramWithOneLineAndAFailureStatus) {
+  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+  XvfbServer server({"1280x1024x24", ""});
+  WestonServer weston({server.Display(), 1280, 960});
+  XClient x(server.Display());
+  const FrameMatcher matcher = WindowFrameMatcher();
+  const auto log = std::filesystem::temp_directory_path() / ("velmo-lost-wayland-" + std::to_string(getpid()));
+  {
+    VelmoOptions options;
+    options.stderr_path = log.string();
+    options.exit_status = 1;
+    options.compositor = &weston;
+    VelmoSession velmo(server.Display(), x, matcher, std::move(options));
+    ASSERT_TRUE(velmo.WaitForFrame(1, kLong));
+    // The compositor crashes (or the session ends under it).
+    kill(weston.Pid(), SIGKILL);
+    const auto status = velmo.Process().WaitExit(milliseconds(3000));
+    ASSERT_TRUE(status) << "still running three seconds after the compositor went away";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeWaitStatus(*status);
+    EXPECT_TRUE(IsOneVelmoLine(FileText(log), "lost the connection to the Wayland compositor"));
+  }
+  std::filesystem::remove(log);
 }
 
 TEST(WaylandWithoutSeat, SaysSoInOneLineAndFails) {
