@@ -30,6 +30,7 @@ WestonServer::WestonServer(const WestonOptions& options) {
     argv.insert(argv.end(), {"--backend=x11-backend.so", "--use-pixman", "--output-count=1",
                              "--width=" + std::to_string(options.width),
                              "--height=" + std::to_string(options.height)});
+    if (options.scale != 1) argv.push_back("--scale=" + std::to_string(options.scale));
   }
   process_ = std::make_unique<ChildProcess>(
       argv, ChildProcess::Options{options.x_display.empty()

@@ -18,6 +18,7 @@ struct WestonOptions {
   std::string x_display;
   int width = 1280;  // the output's size
   int height = 960;
+  int scale = 1;  // the output's scale: its window is this many times the size
 };
 
 // A private Wayland compositor (weston) with its own XDG_RUNTIME_DIR,

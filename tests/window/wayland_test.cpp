@@ -10,8 +10,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <thread>
+#include <utility>
 
 #include "frontend/picture_scale.h"
+#include "frontend/sunken_edge.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -181,6 +185,78 @@ TEST_F(WaylandWindowTest, WaylandIsTheFirstChoiceWhenBothDisplaysAreNamed) {
   env.push_back("SDL_VIDEODRIVER=x11");
   ChildProcess velmo(TestSetup().program.Argv(), {ProgramEnvironment(env), "", {}, {}});
   EXPECT_TRUE(x_->WaitForWindowOf(velmo.Pid(), kLong)) << "no X window with SDL_VIDEODRIVER=x11";
+}
+
+// Where the picture's top-left pixel lies in `shot` of an output at scale
+// 2: inside the sunken edge, whose two outer lines (grey 160, then 105)
+// come back as lines two pixels thick.
+// The top edge's outer line runs from the left end to just short of the right.
+constexpr int EdgeWidthOfTopLine() { return EdgeRight; }
+
+std::optional<std::pair<int, int>> PictureCornerAtScaleTwo(const testkit::Picture& shot) {
+  constexpr std::uint32_t kOuter = 0xA0A0A0, kInner = 0x696969;
+  const auto grey = [&](int x, int y) { return shot.At(x, y) & 0xFFFFFF; };
+  const int run = 2 * (EdgeWidthOfTopLine());
+  for (int y = 0; y + 4 < shot.height; ++y) {
+    for (int x = 0; x + run < shot.width; ++x) {
+      if (grey(x, y) != kOuter || grey(x + 1, y + 1) != kOuter || grey(x + 2, y + 2) != kInner ||
+          grey(x + 3, y + 3) != kInner || grey(x + run - 1, y) != kOuter || grey(x + run - 1, y + 1) != kOuter) {
+        continue;
+      }
+      return std::pair{x + 2 * SurfaceBorder, y + 2 * SurfaceBorder};
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
+  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+  XvfbServer server({"2560x2048x24", ""});
+  WestonServer weston({server.Display(), 1200, 960, 2});
+  XClient x(server.Display());
+  // The pointer off the output, where the compositor draws no arrow over the picture.
+  x.MovePointerOnScreen(2550, 2040);
+  ChildProcess velmo(TestSetup().program.Argv(),
+                     {ProgramEnvironment(weston.ClientEnvironment(), {"DISPLAY"}), "", {}, {}});
+  // The picture at scale 1, taken from the top-left pixel of each block.
+  testkit::Picture picture{VisibleWidth, VisibleHeight, {}};
+  const FrameMatcher matcher(VisibleWidth, VisibleHeight, testkit::MatchRule{});
+  std::optional<int> frame;
+  testkit::Picture shot, before;
+  std::pair<int, int> corner;
+  const auto give_up = std::chrono::steady_clock::now() + kLong;
+  while (!frame && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(milliseconds(100));
+    const auto grabbed = x.Grab(weston.OutputWindow());
+    if (!grabbed) continue;
+    // Only a picture that stayed between two reads: the compositor puts a
+    // new one on its output in pieces.
+    before = std::exchange(shot, *grabbed);
+    if (before.pixels != shot.pixels) continue;
+    const auto found = PictureCornerAtScaleTwo(shot);
+    if (!found || found->first + 2 * VisibleWidth > shot.width || found->second + 2 * VisibleHeight > shot.height) {
+      continue;
+    }
+    corner = *found;
+    picture.pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
+    for (int y = 0; y < VisibleHeight; ++y) {
+      for (int x1 = 0; x1 < VisibleWidth; ++x1) {
+        picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x1] = shot.At(corner.first + 2 * x1, corner.second + 2 * y);
+      }
+    }
+    frame = matcher.Match(picture);
+  }
+  ASSERT_TRUE(frame) << "no frame at twice its size, whole, on the output at scale 2";
+  // Every block one colour: no pixel softened by filtering.
+  int soft = 0;
+  for (int y = 0; y < VisibleHeight; ++y) {
+    for (int x1 = 0; x1 < VisibleWidth; ++x1) {
+      const int bx = corner.first + 2 * x1, by = corner.second + 2 * y;
+      const std::uint32_t p = shot.At(bx, by);
+      if (shot.At(bx + 1, by) != p || shot.At(bx, by + 1) != p || shot.At(bx + 1, by + 1) != p) ++soft;
+    }
+  }
+  EXPECT_EQ(soft, 0) << "blocks of 2 x 2 pixels not of one colour, of " << VisibleWidth * VisibleHeight;
 }
 
 TEST(WaylandLostCompositor, EndsTheProgramWithOneLineAndAFailureStatus) {
