@@ -214,8 +214,6 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
   XvfbServer server({"2560x2048x24", ""});
   WestonServer weston({server.Display(), 1200, 960, 2});
   XClient x(server.Display());
-  // The pointer off the output, where the compositor draws no arrow over the picture.
-  x.MovePointerOnScreen(2550, 2040);
   ChildProcess velmo(TestSetup().program.Argv(),
                      {ProgramEnvironment(weston.ClientEnvironment(), {"DISPLAY"}), "", {}, {}});
   // The picture at scale 1, taken from the top-left pixel of each block.
@@ -224,6 +222,7 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
   std::optional<int> frame;
   testkit::Picture shot, before;
   std::pair<int, int> corner;
+  bool pointer_aside = false;
   const auto give_up = std::chrono::steady_clock::now() + kLong;
   while (!frame && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(milliseconds(100));
@@ -238,6 +237,15 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
       continue;
     }
     corner = *found;
+    if (!pointer_aside) {
+      // The compositor draws its arrow over what is beneath: it goes beside
+      // the window (the output is wider than it), and the reading starts anew.
+      const int left_of_window = corner.first - 2 * SurfaceBorder;
+      x.MovePointer(weston.OutputWindow(), left_of_window > 40 ? 10 : shot.width - 10, shot.height / 2);
+      pointer_aside = true;
+      shot = {};
+      continue;
+    }
     picture.pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
     for (int y = 0; y < VisibleHeight; ++y) {
       for (int x1 = 0; x1 < VisibleWidth; ++x1) {
