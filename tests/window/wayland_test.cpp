@@ -34,32 +34,34 @@ constexpr int kBottom = ClientHeight - 1;
 constexpr int kTitleBarHeight = 24;
 constexpr int kCloseButtonFromRight = 16;
 
-class WaylandWindowTest : public ::testing::Test {
+// Each test on each compositor people use: weston (the reference
+// compositor), sway (wlroots, tiling, server-side title bars) and GNOME's
+// mutter (no server-side title bars: libdecor draws one).
+class WaylandWindowTest : public ::testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite() {
     if (!TestSetup().program.native) return;
     server_ = new XvfbServer({"1280x1024x24", ""});
-    weston_ = new WestonServer({server_->Display(), 1280, 960});
     x_ = new XClient(server_->Display());
     matcher_ = new FrameMatcher(WindowFrameMatcher());
   }
   static void TearDownTestSuite() {
     delete matcher_;
     delete x_;
-    delete weston_;
     delete server_;
     matcher_ = nullptr;
     x_ = nullptr;
-    weston_ = nullptr;
     server_ = nullptr;
   }
   void SetUp() override {
     // A Windows build under Wine is no Wayland client.
     VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+    compositor_ = testkit::StartCompositor(GetParam(), server_->Display(), 1280, 960);
   }
+  void TearDown() override { compositor_.reset(); }
 
   VelmoSession Start(VelmoOptions options = {}) {
-    options.compositor = weston_;
+    options.compositor = compositor_.get();
     return VelmoSession(server_->Display(), *x_, *matcher_, std::move(options));
   }
 
@@ -76,12 +78,12 @@ class WaylandWindowTest : public ::testing::Test {
   }
 
   inline static XvfbServer* server_ = nullptr;
-  inline static WestonServer* weston_ = nullptr;
   inline static XClient* x_ = nullptr;
+  std::unique_ptr<testkit::NestedCompositor> compositor_;
   inline static FrameMatcher* matcher_ = nullptr;
 };
 
-TEST_F(WaylandWindowTest, PlaysItsFramesUnscaledInsideTheSunkenEdge) {
+TEST_P(WaylandWindowTest, PlaysItsFramesUnscaledInsideTheSunkenEdge) {
   // The session finds the window by its edge: the right edge's lines stand
   // where a client area exactly 1018 wide puts them.
   VelmoSession velmo = Start();
@@ -92,7 +94,7 @@ TEST_F(WaylandWindowTest, PlaysItsFramesUnscaledInsideTheSunkenEdge) {
   EXPECT_EQ(seen[2], (seen[1] + 1) % FrameCount);
 }
 
-TEST_F(WaylandWindowTest, KeysAndThePointerSteerItAsOnX) {
+TEST_P(WaylandWindowTest, KeysAndThePointerSteerItAsOnX) {
   VelmoSession velmo = Start();
   ASSERT_NO_FATAL_FAILURE(WaitForPlaying(velmo));
   velmo.MovePointer(kRight, kBottom);
@@ -126,7 +128,7 @@ TEST_F(WaylandWindowTest, KeysAndThePointerSteerItAsOnX) {
 
 // Every way a person ends it there: status 0, and nothing on its error
 // output (no library's complaint either).
-TEST_F(WaylandWindowTest, EscapeDoubleClickAndTheCloseButtonEndItQuietly) {
+TEST_P(WaylandWindowTest, EscapeDoubleClickAndTheCloseButtonEndItQuietly) {
   struct Ending {
     const char* what;
     std::function<bool(VelmoSession&)> act;  // false if it cannot be done in this window's place
@@ -139,8 +141,11 @@ TEST_F(WaylandWindowTest, EscapeDoubleClickAndTheCloseButtonEndItQuietly) {
          x_->DoubleClick();
          return true;
        }},
-      {"the close button",
-       [](VelmoSession& velmo) {
+      {"the compositor's close",
+       [this](VelmoSession& velmo) {
+         // Where the compositor draws the title bar it has its own close
+         // (sway: a key binding, its `kill`); libdecor's bar has a button.
+         if (compositor_->Name() == "sway") return compositor_->CloseFocusedWindow();
          // The compositor places new windows at random; a title bar above
          // the output's top cannot be reached.
          if (velmo.Client().y < kTitleBarHeight) return false;
@@ -170,21 +175,29 @@ TEST_F(WaylandWindowTest, EscapeDoubleClickAndTheCloseButtonEndItQuietly) {
   std::filesystem::remove(log);
 }
 
-TEST_F(WaylandWindowTest, WaylandIsTheFirstChoiceWhenBothDisplaysAreNamed) {
+
+// The choice is the program's, the same whatever the compositor: on weston.
+TEST(WaylandChoice, WaylandIsTheFirstChoiceWhenBothDisplaysAreNamed) {
+  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+  XvfbServer server({"1280x1024x24", ""});
+  WestonServer weston({server.Display(), 1280, 960});
+  XClient x(server.Display());
+  const FrameMatcher matcher = WindowFrameMatcher();
   // A Wayland session names its XWayland too: the native window comes
   // first, shown by the compositor, with no X window at all.
   {
     VelmoOptions options;
-    options.env = {"DISPLAY=" + server_->Display()};
-    VelmoSession velmo = Start(options);
-    EXPECT_FALSE(x_->WaitForWindowOf(velmo.Process().Pid(), milliseconds(0))) << "an X window with both displays named";
+    options.env = {"DISPLAY=" + server.Display()};
+    options.compositor = &weston;
+    VelmoSession velmo(server.Display(), x, matcher, std::move(options));
+    EXPECT_FALSE(x.WaitForWindowOf(velmo.Process().Pid(), milliseconds(0))) << "an X window with both displays named";
   }
   // SDL_VIDEODRIVER, as games have it exported, chooses X.
-  std::vector<std::string> env = weston_->ClientEnvironment();
-  env.push_back("DISPLAY=" + server_->Display());
+  std::vector<std::string> env = weston.ClientEnvironment();
+  env.push_back("DISPLAY=" + server.Display());
   env.push_back("SDL_VIDEODRIVER=x11");
   ChildProcess velmo(TestSetup().program.Argv(), {ProgramEnvironment(env), "", {}, {}});
-  EXPECT_TRUE(x_->WaitForWindowOf(velmo.Pid(), kLong)) << "no X window with SDL_VIDEODRIVER=x11";
+  EXPECT_TRUE(x.WaitForWindowOf(velmo.Pid(), kLong)) << "no X window with SDL_VIDEODRIVER=x11";
 }
 
 // Where the picture's top-left pixel lies in `shot` of an output at scale
@@ -266,6 +279,9 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
   }
   EXPECT_EQ(soft, 0) << "blocks of 2 x 2 pixels not of one colour, of " << VisibleWidth * VisibleHeight;
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandWindowTest, ::testing::Values("weston", "sway", "mutter"),
+                         [](const auto& info) { return info.param; });
 
 TEST(WaylandLostCompositor, EndsTheProgramWithOneLineAndAFailureStatus) {
   VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
