@@ -59,6 +59,14 @@ std::string WaitForCompositor(ChildProcess& process, const std::string& folder, 
   throw std::runtime_error(what + " did not start (is its package installed?); its log: " + folder + "/log");
 }
 
+std::vector<pid_t> Children(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> children;
+  pid_t child = 0;
+  while (file >> child) children.push_back(child);
+  return children;
+}
+
 }  // namespace
 
 SwayServer::SwayServer(const std::string& x_display, int width, int height) {
@@ -120,14 +128,13 @@ MutterServer::MutterServer(const std::string& x_display, int width, int height) 
                           {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"}),
           runtime_dir_, "/dev/null", runtime_dir_ + "/log"});
   WaitForCompositor(*process_, runtime_dir_, kSocket, x_display, output_, "mutter");
+  mutter_pid_ = process_->Pid();
+  for (const pid_t child : Children(process_->Pid())) mutter_pid_ = child;
 }
 
 MutterServer::~MutterServer() {
   // dbus-run-session ends its bus once mutter, its child, has ended.
-  std::ifstream children("/proc/" + std::to_string(process_->Pid()) + "/task/" + std::to_string(process_->Pid()) +
-                         "/children");
-  pid_t child = 0;
-  while (children >> child) kill(child, SIGTERM);
+  for (const pid_t child : Children(process_->Pid())) kill(child, SIGTERM);
   if (process_->WaitExit(std::chrono::milliseconds(5000)) == std::nullopt) process_->Stop(SIGKILL);
   std::error_code ignored;
   std::filesystem::remove_all(runtime_dir_, ignored);

@@ -46,12 +46,14 @@ class MutterServer final : public NestedCompositor {
 
   std::string Name() const override { return "mutter"; }
   std::vector<std::string> ClientEnvironment() const override;
-  pid_t Pid() const override { return process_->Pid(); }
+  // mutter's own process, beneath dbus-run-session.
+  pid_t Pid() const override { return mutter_pid_; }
   XWindow OutputWindow() const override { return output_; }
 
  private:
   std::string runtime_dir_;
-  std::unique_ptr<ChildProcess> process_;
+  std::unique_ptr<ChildProcess> process_;  // dbus-run-session
+  pid_t mutter_pid_ = 0;
   XWindow output_ = 0;
 };
 

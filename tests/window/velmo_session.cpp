@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -230,6 +231,9 @@ void ViewerWindowTest::SetUpTestSuite() {
     server_ = new XvfbServer(TestSetup().server);
     display_ = server_->Display();
   }
+  if (const char* name = std::getenv("VELMO_TEST_COMPOSITOR"); name != nullptr && *name != '\0') {
+    compositor_ = testkit::StartCompositor(name, display_, 1280, 960).release();
+  }
   x_ = new XClient(display_);
   matcher_ = new FrameMatcher(WindowFrameMatcher());
 }
@@ -237,9 +241,11 @@ void ViewerWindowTest::SetUpTestSuite() {
 void ViewerWindowTest::TearDownTestSuite() {
   delete matcher_;
   delete x_;
+  delete compositor_;
   delete server_;
   matcher_ = nullptr;
   x_ = nullptr;
+  compositor_ = nullptr;
   server_ = nullptr;
 }
 

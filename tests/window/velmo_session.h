@@ -147,10 +147,14 @@ class ViewerWindowTest : public ::testing::Test {
   }
 
   VelmoSession Start(VelmoSession::Options options = {}) {
+    if (compositor_ != nullptr) options.compositor = compositor_;
     return VelmoSession(display_, *x_, *matcher_, std::move(options));
   }
 
   inline static XvfbServer* server_ = nullptr;
+  // With VELMO_TEST_COMPOSITOR (weston, sway, mutter): the program runs as
+  // a Wayland client of that compositor, nested in the X server.
+  inline static testkit::NestedCompositor* compositor_ = nullptr;
   inline static std::string display_;
   inline static XClient* x_ = nullptr;
   inline static FrameMatcher* matcher_ = nullptr;
