@@ -19,8 +19,11 @@ WestonServer::WestonServer(const WestonOptions& options) {
   std::string folder = (std::filesystem::temp_directory_path() / "velmo-weston-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) throw std::runtime_error("cannot make weston's runtime folder");
   runtime_dir_ = folder;
-  // No panel over the windows' title bars, no screen lock after idle time.
-  std::ofstream(runtime_dir_ + "/weston.ini") << "[core]\nidle-time=0\n[shell]\npanel-position=none\n";
+  // No panel over the windows' title bars, no screen lock after idle time,
+  // and a new window shown at once rather than zoomed in over a few hundred
+  // milliseconds (which a first-frame figure would count).
+  std::ofstream(runtime_dir_ + "/weston.ini")
+      << "[core]\nidle-time=0\n[shell]\npanel-position=none\nanimation=none\nstartup-animation=none\n";
   std::vector<std::string> argv{"weston", "--socket=" + std::string(kSocket), "--idle-time=0",
                                 "--config=" + runtime_dir_ + "/weston.ini"};
   if (options.x_display.empty()) {

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <wayland-cursor.h>
 
 #include <algorithm>
 #include <cmath>
@@ -164,11 +165,15 @@ struct WaylandWindow::Callbacks {
   static void EndOfReport(WaylandWindow& w) {
     if (VersionOf(w.pointer_) < WL_POINTER_FRAME_SINCE_VERSION) w.TakePointerFrame();
   }
-  static void PointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+  static void PointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                           wl_fixed_t y) {
     WaylandWindow& w = Of(data);
     // libdecor's title bar is a surface of ours too; it serves itself.
     w.pointer_frame_.inside = surface == w.surface_;
-    if (w.pointer_frame_.inside) PointerAt(w, x, y);
+    if (w.pointer_frame_.inside) {
+      PointerAt(w, x, y);
+      w.ShowArrow(serial);
+    }
     EndOfReport(w);
   }
   static void PointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
@@ -310,6 +315,8 @@ WaylandWindow::WaylandWindow()
 
 WaylandWindow::~WaylandWindow() {
   if (first_frame_.valid()) first_frame_.wait();
+  if (arrow_surface_ != nullptr) wl_surface_destroy(arrow_surface_);
+  if (arrow_theme_ != nullptr) wl_cursor_theme_destroy(arrow_theme_);
   if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
   if (frame_ != nullptr) libdecor_frame_unref(frame_);
   if (decor_ != nullptr) libdecor_unref(decor_);
@@ -434,9 +441,40 @@ void WaylandWindow::Pump(std::optional<Clock::time_point> until) {
     if (ready > 0 && (fd.revents & (POLLERR | POLLHUP)) != 0) EndForLostCompositor(display_);
   }
   if (wl_display_dispatch_pending(display_) < 0) EndForLostCompositor(display_);
+  last_read_ = Clock::now();
   // A frame done or a buffer released may let the waiting picture go.
   Paint();
   wl_display_flush(display_);
+}
+
+void WaylandWindow::ShowArrow(std::uint32_t serial) {
+  // Wayland leaves the pointer's look over a window to its client: the
+  // desktop's usual arrow, from its cursor theme, at the window's scale.
+  // Loaded when the pointer first comes, not before the first picture.
+  const int scale = Scale();
+  if (arrow_theme_ == nullptr || arrow_scale_ != scale) {
+    if (arrow_theme_ != nullptr) wl_cursor_theme_destroy(arrow_theme_);
+    const char* size = std::getenv("XCURSOR_SIZE");
+    const int base = size != nullptr && std::atoi(size) > 0 ? std::atoi(size) : 24;
+    arrow_theme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), base * scale, shm_);
+    arrow_scale_ = scale;
+    arrow_ = nullptr;
+    if (arrow_theme_ != nullptr) {
+      arrow_ = wl_cursor_theme_get_cursor(arrow_theme_, "left_ptr");
+      if (arrow_ == nullptr) arrow_ = wl_cursor_theme_get_cursor(arrow_theme_, "default");
+    }
+    if (arrow_surface_ == nullptr) arrow_surface_ = wl_compositor_create_surface(compositor_);
+  }
+  if (arrow_ == nullptr || arrow_->image_count == 0 || arrow_surface_ == nullptr) return;
+  wl_cursor_image* image = arrow_->images[0];
+  wl_buffer* buffer = wl_cursor_image_get_buffer(image);
+  if (buffer == nullptr) return;
+  wl_surface_set_buffer_scale(arrow_surface_, scale);
+  wl_surface_attach(arrow_surface_, buffer, 0, 0);
+  wl_surface_damage(arrow_surface_, 0, 0, static_cast<std::int32_t>(image->width), static_cast<std::int32_t>(image->height));
+  wl_surface_commit(arrow_surface_);
+  wl_pointer_set_cursor(pointer_, serial, arrow_surface_, static_cast<std::int32_t>(image->hotspot_x) / scale,
+                        static_cast<std::int32_t>(image->hotspot_y) / scale);
 }
 
 void WaylandWindow::TakePointerFrame() {
@@ -461,7 +499,15 @@ std::optional<InputEvent> WaylandWindow::TakeQueued() {
 
 std::optional<InputEvent> WaylandWindow::PollEvent() {
   if (queued_.empty()) {
-    Pump(Clock::now());
+    // At the fastest pace the loop asks after every step, a few dozen
+    // microseconds apart: what came in since the last read is taken; the
+    // socket is read again once a little time has passed.
+    const auto now = Clock::now();
+    if (now - last_read_ >= std::chrono::microseconds(500)) {
+      Pump(now);
+    } else if (wl_display_dispatch_pending(display_) < 0) {
+      EndForLostCompositor(display_);
+    }
     TakeRepeats();
   }
   return TakeQueued();

@@ -21,6 +21,8 @@ struct libdecor;
 struct libdecor_configuration;
 struct libdecor_frame;
 struct wl_callback;
+struct wl_cursor;
+struct wl_cursor_theme;
 struct wl_compositor;
 struct wl_display;
 struct wl_keyboard;
@@ -72,6 +74,8 @@ class WaylandWindow final : public ViewerPort {
   void Paint();
   void DrawInto(ShmBuffer& buffer, int slot);
   int Scale() const;
+  // Puts the desktop's arrow on the pointer over the picture.
+  void ShowArrow(std::uint32_t serial);
   // The pointer reports of one frame, as input events.
   void TakePointerFrame();
   void TakeRepeats();
@@ -98,6 +102,7 @@ class WaylandWindow final : public ViewerPort {
   int shown_slot_ = -1;                    // the picture to be on screen
   int screen_slot_ = -1;                   // the picture last sent to the compositor
   int screen_scale_ = 0;                   // and the scale it was sent at
+  Clock::time_point last_read_{};          // when the socket was last read
   JpegDecoder converter_;
   std::vector<std::uint8_t> staging_;  // one picture at scale 1, to be enlarged
 
@@ -112,6 +117,10 @@ class WaylandWindow final : public ViewerPort {
     std::vector<std::pair<bool, std::uint32_t>> left_presses;  // down?, time (ms), in order
   } pointer_frame_;  // pointer reports gathered until the compositor's frame event
   std::deque<InputEvent> queued_;
+  wl_cursor_theme* arrow_theme_ = nullptr;
+  wl_cursor* arrow_ = nullptr;
+  wl_surface* arrow_surface_ = nullptr;
+  int arrow_scale_ = 0;
 
   friend struct Callbacks;
 };
