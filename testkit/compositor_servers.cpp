@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,17 +103,39 @@ std::vector<std::string> SwayServer::ClientEnvironment() const {
   return {"WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
 }
 
-bool SwayServer::CloseFocusedWindow() const {
-  std::string ipc;
+std::string SwayServer::Ipc() const {
   for (const auto& entry : std::filesystem::directory_iterator(runtime_dir_)) {
-    if (entry.path().filename().string().starts_with("sway-ipc.")) ipc = entry.path().string();
+    if (entry.path().filename().string().starts_with("sway-ipc.")) return entry.path().string();
   }
+  return {};
+}
+
+bool SwayServer::CloseFocusedWindow() const {
+  const std::string ipc = Ipc();
   if (ipc.empty()) return false;
   ChildProcess swaymsg({"swaymsg", "--socket", ipc, "kill"},
                        {EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_}), runtime_dir_, "/dev/null", "/dev/null",
                         false, user_});
   const auto status = swaymsg.WaitExit(std::chrono::milliseconds(10000));
   return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+std::string SwayServer::Tree() const {
+  const std::string ipc = Ipc();
+  if (ipc.empty()) return {};
+  const std::string out = runtime_dir_ + "/tree.json";
+  {
+    ChildProcess swaymsg({"swaymsg", "--socket", ipc, "--raw", "-t", "get_tree"},
+                         {EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_}), runtime_dir_, out, "/dev/null",
+                          false, user_});
+    swaymsg.WaitExit(std::chrono::milliseconds(10000));
+  }
+  // Compact: each line without its indent, no space after a key.
+  std::ifstream file(out);
+  std::string line, text;
+  while (std::getline(file, line)) text += line.substr(std::min(line.find_first_not_of(' '), line.size()));
+  for (std::size_t at = 0; (at = text.find("\": ", at)) != std::string::npos;) text.erase(at + 2, 1);
+  return text;
 }
 
 MutterServer::MutterServer(const std::string& x_display, int width, int height) {

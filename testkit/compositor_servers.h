@@ -27,11 +27,15 @@ class SwayServer final : public NestedCompositor {
   std::string ClientFolder() const override { return runtime_dir_; }
   // sway's own `kill` command, as its key binding gives it.
   bool CloseFocusedWindow() const override;
+  // What sway says of its windows (`swaymsg -t get_tree`), as JSON without
+  // line breaks, indents or spaces after keys; empty if it cannot be asked.
+  std::string Tree() const;
 
  private:
   std::optional<RunAs> user_;
   std::string runtime_dir_;
   std::string socket_;
+  std::string Ipc() const;
   std::unique_ptr<ChildProcess> process_;
   XWindow output_ = 0;
 };

@@ -16,6 +16,7 @@
 
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"
+#include "frontend/window_caption.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -282,6 +283,32 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandWindowTest, ::testing::Values("weston", "sway", "mutter"),
                          [](const auto& info) { return info.param; });
+
+// sway tiles every window that may take any size: a window of one size
+// only floats, at that size, under its title and app id.
+TEST(WaylandOnSway, FloatsAtItsOwnSizeUnderItsTitleAndAppId) {
+  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+  XvfbServer server({"1280x1024x24", ""});
+  testkit::SwayServer sway(server.Display(), 1280, 960);
+  XClient x(server.Display());
+  const FrameMatcher matcher = WindowFrameMatcher();
+  VelmoOptions options;
+  options.compositor = &sway;
+  VelmoSession velmo(server.Display(), x, matcher, std::move(options));
+  // Compact JSON from sway: the window's node names the app id and title.
+  std::string tree = sway.Tree();
+  const auto app = tree.find(R"("app_id":"org.velmo.Velmo")");
+  ASSERT_NE(app, std::string::npos) << tree;
+  // The node's own fields around its app id.
+  const auto node_start = tree.rfind(R"({"id":)", app);
+  const auto node_end = tree.find(R"("nodes":)", app);
+  const std::string node = tree.substr(node_start, node_end == std::string::npos ? std::string::npos : node_end - node_start);
+  std::string caption;  // as JSON writes it: sway escapes the slash
+  for (const char c : std::string(WindowCaption)) caption += c == '/' ? std::string("\\/") : std::string(1, c);
+  EXPECT_NE(node.find(R"("name":")" + caption + '"'), std::string::npos) << node;
+  EXPECT_NE(node.find(R"("type":"floating_con")"), std::string::npos) << node;
+  EXPECT_NE(node.find(R"("width":1018,"height":736})"), std::string::npos) << node;
+}
 
 TEST(WaylandLostCompositor, EndsTheProgramWithOneLineAndAFailureStatus) {
   VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
