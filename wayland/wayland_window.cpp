@@ -273,6 +273,16 @@ struct WaylandWindow::Callbacks {
 WaylandWindow::WaylandWindow()
     : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight),
       first_frame_(std::async(std::launch::async, [this] { store_.Load(0); })) {
+  try {
+    Open();
+  } catch (...) {
+    // A window half made is taken down here: no destructor runs for it.
+    Close();
+    throw;
+  }
+}
+
+void WaylandWindow::Open() {
   const std::string name = DisplayName();
   display_ = wl_display_connect(nullptr);
   if (display_ == nullptr) {
@@ -313,7 +323,9 @@ WaylandWindow::WaylandWindow()
   while (!configured_) Pump(std::nullopt);
 }
 
-WaylandWindow::~WaylandWindow() {
+WaylandWindow::~WaylandWindow() { Close(); }
+
+void WaylandWindow::Close() {
   if (first_frame_.valid()) first_frame_.wait();
   if (arrow_surface_ != nullptr) wl_surface_destroy(arrow_surface_);
   if (arrow_theme_ != nullptr) wl_cursor_theme_destroy(arrow_theme_);
@@ -330,6 +342,10 @@ WaylandWindow::~WaylandWindow() {
   if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
   if (registry_ != nullptr) wl_registry_destroy(registry_);
   if (display_ != nullptr) wl_display_disconnect(display_);
+  output_scales_.clear();
+  frame_callback_ = nullptr, frame_ = nullptr, decor_ = nullptr, surface_ = nullptr, pointer_ = nullptr;
+  keyboard_ = nullptr, seat_ = nullptr, shm_ = nullptr, compositor_ = nullptr, registry_ = nullptr, display_ = nullptr;
+  arrow_surface_ = nullptr, arrow_theme_ = nullptr;
 }
 
 void WaylandWindow::LoadFrame(int slot) {

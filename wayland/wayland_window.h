@@ -65,6 +65,9 @@ class WaylandWindow final : public ViewerPort {
   struct Callbacks;
 
  private:
+  // Connects and opens the window; Close takes down whatever of it exists.
+  void Open();
+  void Close();
   // Reads and handles what the compositor sent, waiting for it until
   // `until` at the latest (not at all when it has passed); ends the program
   // when the connection is lost.
