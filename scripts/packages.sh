@@ -30,18 +30,24 @@ velmo_ensure_packages() {
     --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# What building the viewer needs (Xlib and the Wayland client library
-# directly, for the few things SDL does not offer there: see
-# viewer/x11_display.h and viewer/wayland_framebuffer.h).
-VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev libx11-dev libwayland-dev)
+# What building the viewer needs: SDL2 for the X11 window, Xlib directly for
+# the few things SDL does not offer there (viewer/x11_display.h); for the
+# native Wayland window (wayland/) the client and cursor libraries,
+# xkbcommon for typed characters and libdecor, which speaks xdg-shell and
+# xdg-decoration and draws a title bar where the compositor draws none.
+VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev libx11-dev libwayland-dev
+  libxkbcommon-dev libdecor-0-dev)
 
 # What the tests need on top: GoogleTest, Google Benchmark, a private X
 # server with its keyboard data, and the X libraries the tests drive it with;
 # a window manager (openbox) for a desktop's placement and frames; weston to
 # run the program as a Wayland client, with libdecor's plugin that draws the
-# window's title bar as on a desktop.
+# window's title bar as on a desktop; sway and mutter (in its own session
+# bus, dbus-run-session) as the other compositors people use, nested in Xvfb
+# as weston is; passwd for the unprivileged user sway insists on.
 VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xkb-data x11-xkb-utils
-  libx11-dev libxext-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo)
+  libx11-dev libxext-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo
+  sway mutter dbus passwd)
 
 # Rendering the frames and the icon from the scene (frames/render.sh,
 # frames/render-icon.sh): POV-Ray, and ImageMagick to encode and check.

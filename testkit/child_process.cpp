@@ -1,6 +1,7 @@
 #include "testkit/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -61,6 +62,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
     } else {
       Redirect(options.stdout_path, STDOUT_FILENO, options.append);
       Redirect(options.stderr_path, STDERR_FILENO, options.append);
+    }
+    // Its files are opened as we are; then it becomes the other user.
+    if (options.user && (setgroups(0, nullptr) != 0 || setgid(options.user->gid) != 0 ||
+                         setuid(options.user->uid) != 0)) {
+      _exit(126);
     }
     execvpe(argp[0], argp.data(), env.empty() ? environ : envp.data());
     _exit(127);

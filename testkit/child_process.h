@@ -12,6 +12,12 @@ namespace velmo::testkit {
 // Milliseconds on the steady clock.
 double NowMs();
 
+// A user account to run a process as.
+struct RunAs {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
 // A program started by a test or the benchmark; killed (if still running)
 // and reaped when this goes. Its end is waited for without polling.
 class ChildProcess {
@@ -22,6 +28,7 @@ class ChildProcess {
     std::string stdout_path;       // where its output goes; empty keeps ours
     std::string stderr_path;       // where its error output goes; empty keeps ours
     bool append = false;           // add to those files instead of starting them afresh
+    std::optional<RunAs> user = std::nullopt;  // another account to run it as (we are root); none: ours
   };
 
   // `argv[0]` is looked up in PATH unless it names a path. Input comes from /dev/null.

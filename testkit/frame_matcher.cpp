@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "frontend/picture_scale.h"
-#include "viewer/embedded_frames.h"
-#include "viewer/jpeg_decoder.h"
+#include "pictures/embedded_frames.h"
+#include "pictures/jpeg_decoder.h"
 
 namespace velmo::testkit {
 namespace {

@@ -19,8 +19,11 @@ WestonServer::WestonServer(const WestonOptions& options) {
   std::string folder = (std::filesystem::temp_directory_path() / "velmo-weston-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) throw std::runtime_error("cannot make weston's runtime folder");
   runtime_dir_ = folder;
-  // No panel over the windows' title bars, no screen lock after idle time.
-  std::ofstream(runtime_dir_ + "/weston.ini") << "[core]\nidle-time=0\n[shell]\npanel-position=none\n";
+  // No panel over the windows' title bars, no screen lock after idle time,
+  // and a new window shown at once rather than zoomed in over a few hundred
+  // milliseconds (which a first-frame figure would count).
+  std::ofstream(runtime_dir_ + "/weston.ini")
+      << "[core]\nidle-time=0\n[shell]\npanel-position=none\nanimation=none\nstartup-animation=none\n";
   std::vector<std::string> argv{"weston", "--socket=" + std::string(kSocket), "--idle-time=0",
                                 "--config=" + runtime_dir_ + "/weston.ini"};
   if (options.x_display.empty()) {
@@ -30,6 +33,7 @@ WestonServer::WestonServer(const WestonOptions& options) {
     argv.insert(argv.end(), {"--backend=x11-backend.so", "--use-pixman", "--output-count=1",
                              "--width=" + std::to_string(options.width),
                              "--height=" + std::to_string(options.height)});
+    if (options.scale != 1) argv.push_back("--scale=" + std::to_string(options.scale));
   }
   process_ = std::make_unique<ChildProcess>(
       argv, ChildProcess::Options{options.x_display.empty()

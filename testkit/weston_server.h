@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "testkit/child_process.h"
+#include "testkit/nested_compositor.h"
 #include "testkit/x_connection.h"
 
 namespace velmo::testkit {
@@ -18,23 +19,25 @@ struct WestonOptions {
   std::string x_display;
   int width = 1280;  // the output's size
   int height = 960;
+  int scale = 1;  // the output's scale: its window is this many times the size
 };
 
 // A private Wayland compositor (weston) with its own XDG_RUNTIME_DIR,
 // stopped and cleared away when this goes.
-class WestonServer {
+class WestonServer final : public NestedCompositor {
  public:
   // Throws std::runtime_error if weston does not come up.
   explicit WestonServer(const WestonOptions& options);
-  ~WestonServer();
+  ~WestonServer() override;
   WestonServer(const WestonServer&) = delete;
   WestonServer& operator=(const WestonServer&) = delete;
 
   // The entries that make a program its client: WAYLAND_DISPLAY, XDG_RUNTIME_DIR.
-  std::vector<std::string> ClientEnvironment() const;
-  pid_t Pid() const { return process_->Pid(); }
+  std::string Name() const override { return "weston"; }
+  std::vector<std::string> ClientEnvironment() const override;
+  pid_t Pid() const override { return process_->Pid(); }
   // The X window that shows its output (nested only).
-  XWindow OutputWindow() const { return output_; }
+  XWindow OutputWindow() const override { return output_; }
 
  private:
   std::string runtime_dir_;

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <deque>
-#include <optional>
-#include <utility>
 
+#include "frontend/pointer_input.h"
 #include "playback/input_event.h"
 
 union SDL_Event;
@@ -18,8 +17,7 @@ class InputTranslator {
   void Append(const SDL_Event& event, std::deque<InputEvent>& queue);
 
  private:
-  // Client-area position of the last pointer move reported.
-  std::optional<std::pair<int, int>> last_pointer_;
+  PointerRules pointer_;
 };
 
 }  // namespace velmo

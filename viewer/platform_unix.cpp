@@ -13,7 +13,6 @@
 #include "viewer/embedded_icons.h"
 #include "viewer/platform.h"
 #include "viewer/viewer_window.h"
-#include "viewer/wayland_framebuffer.h"
 #include "viewer/x11_display.h"
 
 namespace velmo {
@@ -23,25 +22,7 @@ struct SurfaceDeleter {
   void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 
-// SDL's display drivers, among `order` (a comma-separated list), whose
-// displays are named in the environment.
-std::vector<std::string> NamedDrivers(const std::string& order) {
-  std::vector<std::string> drivers;
-  for (std::size_t begin = 0; begin <= order.size();) {
-    const std::size_t end = std::min(order.find(',', begin), order.size());
-    const std::string name = order.substr(begin, end - begin);
-    const char* display = name == "x11" ? "DISPLAY" : name == "wayland" ? "WAYLAND_DISPLAY" : nullptr;
-    if (display != nullptr && std::getenv(display) != nullptr &&
-        std::find(drivers.begin(), drivers.end(), name) == drivers.end()) {
-      drivers.push_back(name);
-    }
-    begin = end + 1;
-  }
-  return drivers;
-}
-
-// Gives SDL's keyboard code (Xlib's input method on X, xkbcommon on
-// Wayland, which takes no empty file) a compose table without sequences,
+// Gives SDL's keyboard code (Xlib's input method) a compose table without sequences,
 // unless the user names one: a file of the process's own with one comment.
 void SkipComposeTable() {
   if (std::getenv("XCOMPOSEFILE") != nullptr) return;
@@ -59,28 +40,11 @@ void SkipComposeTable() {
 }  // namespace
 
 void PrepareVideo() {
-  // Only a display a person can see will do: without one SDL would fall back
-  // to an invisible off-screen window, and the display libraries it tries on
-  // the way print their own complaints. Try just the displays that are named:
-  // in the order the user chose (SDL_VIDEODRIVER, as games have it), else X
-  // first, where the window's place and size are exact, then Wayland.
-  const char* chosen = std::getenv("SDL_VIDEODRIVER");
-  std::vector<std::string> drivers = NamedDrivers(chosen != nullptr ? chosen : "");
-  if (drivers.empty()) drivers = NamedDrivers("x11,wayland");
-  if (drivers.empty()) throw ViewerUnavailable("no display to open the window on (DISPLAY is not set)");
-  // SDL's Wayland driver crashes on a compositor without a seat (kiosks,
-  // headless ones): there it is not tried at all.
-  const auto wayland = std::find(drivers.begin(), drivers.end(), "wayland");
-  if (wayland != drivers.end() && FindWaylandSeat() == WaylandSeat::Missing) {
-    drivers.erase(wayland);
-    if (drivers.empty()) {
-      throw ViewerUnavailable("the Wayland compositor at WAYLAND_DISPLAY=" + std::string(std::getenv("WAYLAND_DISPLAY")) +
-                              " has no seat (no keyboard or pointer) to steer the window with");
-    }
-  }
-  std::string list;
-  for (const std::string& driver : drivers) list += (list.empty() ? "" : ",") + driver;
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, list.c_str(), SDL_HINT_OVERRIDE);
+  // SDL's window is the X one; on Wayland the program has its own
+  // (wayland/). Only a display a person can see will do: without one SDL
+  // would fall back to an invisible off-screen window.
+  if (std::getenv("DISPLAY") == nullptr) throw ViewerUnavailable("no display to open the window on (DISPLAY is not set)");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   // Display modes matter only for full screen, which the window never uses.
   SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_XVIDMODE, "0");
@@ -92,22 +56,15 @@ void PrepareVideo() {
   // 6000 lines of key sequences, parsed on every start, a third of SDL's
   // start-up time) cannot make any of them.
   SkipComposeTable();
-  // The window's X class and Wayland app id are the program's desktop id, as
-  // its desktop entry says (StartupWMClass): docks then group the window
-  // with its launcher and show the launcher's icon. SDL would take the
-  // executable's file name.
+  // The window's X class is the program's desktop id, as its desktop entry
+  // says (StartupWMClass): docks then group the window with its launcher and
+  // show the launcher's icon. SDL would take the executable's file name.
   setenv("SDL_VIDEO_X11_WMCLASS", VELMO_APP_ID, 1);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", VELMO_APP_ID, 1);
 }
 
 std::string UnreachableDisplay() {
-  // The display of the driver tried first, as PrepareVideo ordered them.
-  const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  const bool wayland = drivers != nullptr && std::string_view(drivers).starts_with("wayland");
-  const char* variable = wayland ? "WAYLAND_DISPLAY" : "DISPLAY";
-  const char* value = std::getenv(variable);
-  return std::string("cannot reach the display ") + variable + "=" + (value != nullptr ? value : "") +
-         " to open the window on";
+  const char* value = std::getenv("DISPLAY");
+  return std::string("cannot reach the display DISPLAY=") + (value != nullptr ? value : "") + " to open the window on";
 }
 
 void VideoStarted() {

@@ -14,10 +14,9 @@
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
-#include "viewer/embedded_frames.h"
-#include "viewer/page_arena.h"
+#include "pictures/embedded_frames.h"
+#include "pictures/page_arena.h"
 #include "viewer/platform.h"
-#include "viewer/wayland_framebuffer.h"
 
 namespace velmo {
 namespace {
@@ -81,7 +80,7 @@ ViewerWindow::SdlVideo::SdlVideo() {
   PrepareVideo();
   SDL_SetHint(SDL_HINT_APP_NAME, WindowName);
   // Frames are turned into pixels straight in the window's own framebuffer
-  // (shared memory with the X server or the Wayland compositor): no
+  // (shared memory with the X server): no
   // renderer, no texture holding a second copy of a picture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click that brings the window forward also counts as a click on the picture.
@@ -113,11 +112,6 @@ ViewerWindow::ViewerWindow()
   const SDL_Point place = WindowPlace();
   window_.reset(SDL_CreateWindow(WindowCaption, place.x, place.y, ClientWidth, ClientHeight, SDL_WINDOW_SHOWN));
   if (!window_) throw ViewerUnavailable("cannot open the window (" + SdlReason() + ")");
-  try {
-    wayland_ = WaylandFramebuffer::For(window_.get());
-  } catch (const std::runtime_error& error) {
-    throw ViewerUnavailable("cannot draw in the window (" + std::string(error.what()) + ")");
-  }
   if (Framebuffer() == nullptr) throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
   AdoptWindow(window_.get());
   // No SDL_StartTextInput: SDL delivers typed text from the start.
@@ -186,15 +180,10 @@ void ViewerWindow::Draw(SDL_Surface* surface, int slot) {
   drawn_slot_ = slot;
 }
 
-SDL_Surface* ViewerWindow::Framebuffer() {
-  if (wayland_) return wayland_->Surface();
-  return SDL_GetWindowSurface(window_.get());
-}
+SDL_Surface* ViewerWindow::Framebuffer() { return SDL_GetWindowSurface(window_.get()); }
 
 void ViewerWindow::Present(const SDL_Rect* rects, int count) {
-  if (wayland_) {
-    wayland_->Present(rects, count);
-  } else if (rects == nullptr) {
+  if (rects == nullptr) {
     SDL_UpdateWindowSurface(window_.get());
   } else {
     SDL_UpdateWindowSurfaceRects(window_.get(), rects, count);

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "playback/viewer_port.h"
-#include "viewer/frame_store.h"
+#include "pictures/frame_store.h"
 #include "viewer/input_translator.h"
 
 struct SDL_Rect;
@@ -16,8 +16,6 @@ struct SDL_Surface;
 union SDL_Event;
 
 namespace velmo {
-
-class WaylandFramebuffer;
 
 // No window could be opened (no display, no renderer).
 struct ViewerUnavailable : std::runtime_error {
@@ -51,7 +49,7 @@ class ViewerWindow final : public ViewerPort {
   struct WindowDeleter {
     void operator()(SDL_Window* window) const;
   };
-  // The pixels the window shows: SDL's framebuffer, or on Wayland our own.
+  // The pixels the window shows: SDL's framebuffer.
   SDL_Surface* Framebuffer();
   // Sends the framebuffer's changed parts (all of it without `rects`) to the screen.
   void Present(const SDL_Rect* rects, int count);
@@ -74,7 +72,6 @@ class ViewerWindow final : public ViewerPort {
   std::future<void> first_frame_;  // decoding of frame 0, until LoadFrame(0) takes it
   SdlVideo video_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
-  std::unique_ptr<WaylandFramebuffer> wayland_;  // on Wayland only
   JpegDecoder converter_;  // turns stored planes into pixels at show time
   int shown_slot_ = -1;     // the picture to be on screen
   int screen_slot_ = -1;    // the picture the screen was last sent

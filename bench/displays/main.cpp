@@ -1,10 +1,13 @@
 // velmo on the displays a desktop may give it, in one run: an X screen at
 // 24-bit colour, one at 30-bit deep colour (a visual of its own chosen
-// there), and Wayland (weston nested in a 24-bit X screen, drawing on the
-// CPU as the X server does). For each: the first frame on screen, the peak
-// memory (VmHWM), and the CPU per frame at the pointer pace the comparison
-// uses (bottom-right), velmo's own and with the display server's (on
-// Wayland the compositor's and that of the X server showing its output).
+// there), and Wayland on weston, sway and mutter (each nested in a 24-bit X
+// screen, drawing on the CPU as the X server does). For each: the first
+// frame on screen, the peak memory (VmHWM), the CPU per frame at the
+// pointer pace the comparison uses (bottom-right), velmo's own and with the
+// display server's (on Wayland the compositor's and that of the X server
+// showing its output), and at the fastest pace (top-left) the CPU per
+// second, velmo's and the display server's, with the pictures that reach
+// the screen per second (bursts of drawing on the picture's place).
 // Usage: velmo_displays [--runs N] [--out FILE]
 
 #include <algorithm>
@@ -25,7 +28,7 @@
 #include "testkit/client_area.h"
 #include "testkit/frame_matcher.h"
 #include "testkit/proc_stats.h"
-#include "testkit/weston_server.h"
+#include "testkit/compositor_servers.h"
 #include "testkit/x_client.h"
 #include "testkit/xvfb_server.h"
 
@@ -38,16 +41,30 @@ using testkit::NowMs;
 
 struct DisplayKind {
   std::string name;
-  std::string screen;  // the Xvfb screen
-  bool wayland = false;
+  std::string screen;      // the Xvfb screen
+  std::string compositor;  // the Wayland compositor nested in it; empty for X
 };
 
 struct Figures {
   double first_ms = NAN, vmhwm_mb = NAN, cpu_frame_ms = NAN, cpu_frame_with_server_ms = NAN, fps = NAN;
+  double fast_cpu_velmo = NAN, fast_cpu_server = NAN, fast_pictures = NAN;  // at the top-left pace, per second
 };
+
 
 bool Overlaps(const Rect& a, const Rect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Bursts of drawing on `picture`: one picture reaching the screen each.
+int Bursts(const std::vector<Paint>& paints, const Rect& picture, double gap_ms) {
+  int bursts = 0;
+  double last = -1e9;
+  for (const Paint& p : paints) {
+    if (!Overlaps(p.area, picture)) continue;
+    if (p.at_ms - last > gap_ms) ++bursts;
+    last = p.at_ms;
+  }
+  return bursts;
 }
 
 double Median(std::vector<double> values) {
@@ -61,8 +78,8 @@ double Median(std::vector<double> values) {
 Figures MeasureOn(const DisplayKind& kind) {
   Figures figures;
   testkit::XvfbServer server({kind.screen, ""});
-  std::unique_ptr<testkit::WestonServer> weston;
-  if (kind.wayland) weston = std::make_unique<testkit::WestonServer>(testkit::WestonOptions{server.Display(), 1280, 960});
+  std::unique_ptr<testkit::NestedCompositor> weston;
+  if (!kind.compositor.empty()) weston = testkit::StartCompositor(kind.compositor, server.Display(), 1280, 960);
   ScreenWatch watch(server.Display());
   testkit::XClient input(server.Display());
   const testkit::FrameMatcher matcher(VisibleWidth, VisibleHeight,
@@ -93,7 +110,8 @@ Figures MeasureOn(const DisplayKind& kind) {
     env.push_back("DISPLAY=" + server.Display());
   }
   ChildProcess velmo({VELMO_BINARY}, {testkit::EnvironmentWith(env, {weston ? "DISPLAY" : "WAYLAND_DISPLAY"}), {},
-                                      "/dev/null", "/dev/null"});
+                                      "/dev/null", "/dev/null", false,
+                                      weston ? weston->ClientUser() : std::nullopt});
   // The first frame: read after every drawing until frame 0 is there in full.
   // Through a compositor the window is found only by reading its whole
   // output, which takes longer than frame 0 stays (while the other frames
@@ -166,18 +184,28 @@ Figures MeasureOn(const DisplayKind& kind) {
   const double x1 = server_cpu();
   const double t1 = NowMs();
   // A frame on screen is a burst of drawing on the picture.
-  int frames = 0;
-  double last = -1e9;
-  for (const Paint& p : paints) {
-    if (!Overlaps(p.area, picture)) continue;
-    if (p.at_ms - last > 3) ++frames;
-    last = p.at_ms;
-  }
+  const int frames = Bursts(paints, picture, 3);
   if (frames > 0) {
     figures.cpu_frame_ms = (v1.exact_ns - v0.exact_ns) / 1e6 / frames;
     figures.cpu_frame_with_server_ms = (v1.exact_ns - v0.exact_ns + x1 - x0) / 1e6 / frames;
     figures.fps = frames / ((t1 - t0) / 1000);
   }
+  // The fastest pace, top-left: what it costs each second, and how many
+  // pictures reach the screen (drawing less than a millisecond apart is one).
+  input.MovePointerOnScreen(picture.x + 1, picture.y + 1);
+  const double settle_fast = NowMs() + 1100;
+  while (NowMs() < settle_fast) watch.WaitPaints(paints, settle_fast - NowMs());
+  paints.clear();
+  const auto f0 = CpuOf(velmo.Pid());
+  const double fx0 = server_cpu();
+  const double ft0 = NowMs();
+  while (NowMs() - ft0 < 3000) watch.WaitPaints(paints, ft0 + 3000 - NowMs());
+  const auto f1 = CpuOf(velmo.Pid());
+  const double fx1 = server_cpu();
+  const double seconds = (NowMs() - ft0) / 1000;
+  figures.fast_cpu_velmo = (f1.exact_ns - f0.exact_ns) / 1e9 / seconds;
+  figures.fast_cpu_server = (fx1 - fx0) / 1e9 / seconds;
+  figures.fast_pictures = Bursts(paints, picture, 1) / seconds;
   input.PressKey("Escape");
   velmo.WaitExit(std::chrono::milliseconds(5000));
   return figures;
@@ -201,9 +229,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const std::vector<DisplayKind> kinds{{"X, 24-bit", "1280x1024x24", false},
-                                       {"X, 30-bit", "1280x1024x30", false},
-                                       {"Wayland (weston)", "1280x1024x24", true}};
+  const std::vector<DisplayKind> kinds{{"X, 24-bit", "1280x1024x24", ""},
+                                       {"X, 30-bit", "1280x1024x30", ""},
+                                       {"Wayland (weston)", "1280x1024x24", "weston"},
+                                       {"Wayland (sway)", "1280x1024x24", "sway"},
+                                       {"Wayland (mutter)", "1280x1024x24", "mutter"}};
   std::map<std::string, std::vector<Figures>> all;
   try {
     for (int run = 1; run <= runs; ++run) {
@@ -219,17 +249,20 @@ int main(int argc, char** argv) {
   std::ostringstream table;
   table << "velmo on each display, median of " << runs << " runs\n\n"
         << "| display | first frame on screen (ms) | VmHWM (MB) | CPU per frame, velmo (ms) | "
-           "CPU per frame, with the display server (ms) | frames/s |\n|---|---|---|---|---|---|\n";
+           "CPU per frame, with the display server (ms) | frames/s | top-left: CPU/s velmo | "
+           "top-left: CPU/s display server | top-left: pictures/s |\n|---|---|---|---|---|---|---|---|---|\n";
   for (const DisplayKind& kind : kinds) {
     auto median = [&](double Figures::*field) {
       std::vector<double> values;
       for (const Figures& f : all[kind.name]) values.push_back(f.*field);
       return Median(values);
     };
-    char row[256];
-    std::snprintf(row, sizeof row, "| %s | %.0f | %.1f | %.3f | %.3f | %.0f |\n", kind.name.c_str(),
-                  median(&Figures::first_ms), median(&Figures::vmhwm_mb), median(&Figures::cpu_frame_ms),
-                  median(&Figures::cpu_frame_with_server_ms), median(&Figures::fps));
+    char row[384];
+    std::snprintf(row, sizeof row, "| %s | %.0f | %.1f | %.3f | %.3f | %.0f | %.2f | %.2f | %.0f |\n",
+                  kind.name.c_str(), median(&Figures::first_ms), median(&Figures::vmhwm_mb),
+                  median(&Figures::cpu_frame_ms), median(&Figures::cpu_frame_with_server_ms), median(&Figures::fps),
+                  median(&Figures::fast_cpu_velmo), median(&Figures::fast_cpu_server),
+                  median(&Figures::fast_pictures));
     table << row;
   }
   std::fputs(table.str().c_str(), stdout);

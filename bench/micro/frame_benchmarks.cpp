@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "frontend/picture_scale.h"
+#include "pictures/embedded_frames.h"
+#include "pictures/frame_store.h"
 #include "testkit/xvfb_server.h"
-#include "viewer/embedded_frames.h"
-#include "viewer/frame_store.h"
 #include "viewer/viewer_window.h"
 
 namespace velmo {

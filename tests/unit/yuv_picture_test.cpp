@@ -1,6 +1,6 @@
-#include "viewer/yuv_picture.h"
+#include "pictures/yuv_picture.h"
 
-#include "viewer/jpeg_decoder.h"
+#include "pictures/jpeg_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -51,12 +51,10 @@ class SteeringTest : public ViewerWindowTest {
   void StartPaused(const std::string& pause_key = "slash") {
     velmo_.emplace(Start());
     ASSERT_TRUE(velmo_->WaitForFrame(1, kLong));
-    x_->MovePointer(Window(), kRight, kBottom);
+    velmo_->MovePointer(kRight, kBottom);
     x_->PressKey(pause_key);
     ExpectShows(0, pause_key);
   }
-
-  unsigned long Window() const { return velmo_->Window(); }
 
   // `frame` shows and stays.
   void ExpectShows(int frame, const std::string& after) {
@@ -149,12 +147,12 @@ TEST_F(SteeringTest, ScrubModeStepsByPointerMovesAndAClickRestoresThePause) {
   };
   for (const Move& m : {Move{900, 300, p + 1, "first move"}, Move{900, 200, p, "up"},
                         Move{700, 200, p + 1, "level"}, Move{700, 400, p + 2, "down"}}) {
-    x_->MovePointer(Window(), m.x, m.y);
+    velmo_->MovePointer(m.x, m.y);
     ExpectShows(Wrap(m.frame), m.what);
   }
   x_->Click();  // far from the first click: no double-click
   ExpectShows(Wrap(p + 2), "the click out of scrub mode");
-  x_->MovePointer(Window(), 600, 300);
+  velmo_->MovePointer(600, 300);
   ExpectShows(Wrap(p + 2), "a move in normal mode");
   x_->Type('.');
   ExpectShows(Wrap(p + 3), "'.'");
@@ -165,10 +163,10 @@ TEST_F(SteeringTest, ScrubbingWhilePlayingBackwardResumesBackward) {
   x_->Type('-');
   ExpectPlaysBackward("'-'");
   x_->Click();
-  x_->MovePointer(Window(), 900, 300);
+  velmo_->MovePointer(900, 300);
   const auto stopped = velmo_->SettledFrame(milliseconds(400), kLong);
   ASSERT_TRUE(stopped) << "the first move in scrub mode stops playback";
-  x_->MovePointer(Window(), 900, 400);
+  velmo_->MovePointer(900, 400);
   ExpectShows(Wrap(*stopped + 1), "a move down");
   x_->Click();
   ExpectPlaysBackward("the click out of scrub mode");
@@ -180,7 +178,7 @@ TEST_F(SteeringTest, WhileAButtonIsHeldMovesOutsideTheWindowStillScrub) {
   x_->Click();
   ExpectShows(p, "the click into scrub mode");
   // Pressed away from the click, lest the press make a double-click.
-  x_->MovePointer(Window(), 500, 100);
+  velmo_->MovePointer(500, 100);
   ExpectShows(p + 1, "the first move");
   x_->Button(1, true);
   struct Move {
@@ -190,18 +188,18 @@ TEST_F(SteeringTest, WhileAButtonIsHeldMovesOutsideTheWindowStillScrub) {
   for (const Move& m : {Move{500, -30, p, "up, above the window"}, Move{500, -80, p - 1, "up again"},
                         Move{-60, -120, p - 2, "up and left of the window"},
                         Move{-100, -120, p - 1, "level, outside"}}) {
-    x_->MovePointer(Window(), m.x, m.y);
+    velmo_->MovePointer(m.x, m.y);
     ExpectShows(Wrap(m.frame), m.what);
   }
   x_->Button(1, false);  // released off the picture: no click
-  x_->MovePointer(Window(), 300, 500);
+  velmo_->MovePointer(300, 500);
   ExpectShows(p, "a move down, back in the window");
 }
 
 TEST_F(SteeringTest, QuickClicksAFewPixelsApartAreNoDoubleClick) {
   ASSERT_NO_FATAL_FAILURE(StartPaused());
   x_->Click();
-  x_->MovePointer(Window(), kRight, kBottom - 20);
+  velmo_->MovePointer(kRight, kBottom - 20);
   EXPECT_TRUE(velmo_->WaitForFrame(1, kLong)) << "the first move in scrub mode steps";
   x_->Click();
   ExpectShows(1, "a click, a move 20 pixels up and a click");
@@ -211,7 +209,7 @@ TEST_F(SteeringTest, QuickClicksAFewPixelsApartAreNoDoubleClick) {
 TEST_F(SteeringTest, ThePointerNearTheTopLeftPlaysManyFramesASecond) {
   velmo_.emplace(Start());
   ASSERT_TRUE(velmo_->WaitForFrame(1, kLong));
-  x_->MovePointer(Window(), SurfaceBorder + 1, SurfaceBorder + 1);
+  velmo_->MovePointer(SurfaceBorder + 1, SurfaceBorder + 1);
   // The new pace starts once the frame-long pause under way ends.
   const auto deadline = std::chrono::steady_clock::now() + kLong;
   while (velmo_->CurrentFrame() == 1 && std::chrono::steady_clock::now() < deadline) {
@@ -232,7 +230,7 @@ TEST_F(SteeringTest, EscapeEndsTheProgram) {
 TEST_F(SteeringTest, ADoubleClickEndsTheProgram) {
   velmo_.emplace(Start());
   ASSERT_TRUE(velmo_->WaitForFrame(1, kLong));
-  x_->MovePointer(Window(), 500, 400);
+  velmo_->MovePointer(500, 400);
   x_->DoubleClick();
   ExpectEndsCleanly("a double-click");
 }

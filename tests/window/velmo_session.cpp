@@ -1,7 +1,10 @@
 #include "velmo_session.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -45,6 +48,22 @@ std::string FileText(const std::string& path) {
   return ::testing::AssertionFailure() << "not one line starting \"velmo: " << start << "\": \"" << text << "\"";
 }
 
+std::vector<std::string> ProgramArgvFor(const testkit::NestedCompositor& compositor, const std::string& binary) {
+  const testkit::ProgramUnderTest& program = TestSetup().program;
+  const std::string path = binary.empty() ? program.path : binary;
+  const auto user = compositor.ClientUser();
+  if (!user) return program.ArgvFor(path);
+  const auto copy = std::filesystem::path(compositor.ClientFolder()) / std::filesystem::path(path).filename();
+  if (!std::filesystem::exists(copy)) {
+    std::filesystem::copy_file(path, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    if (chown(copy.c_str(), user->uid, user->gid) != 0) throw std::runtime_error("cannot hand the program to its user");
+  }
+  return program.ArgvFor(copy.string());
+}
+
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& set,
                                             const std::vector<std::string>& unset) {
   std::vector<std::string> all = TestSetup().program.env;
@@ -77,9 +96,12 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
     x_.Focus(options.compositor->OutputWindow());
   }
   process_ = std::make_unique<ChildProcess>(
-      options.binary.empty() ? program.Argv() : program.ArgvFor(options.binary),
+      options.compositor != nullptr ? ProgramArgvFor(*options.compositor, options.binary)
+      : options.binary.empty()      ? program.Argv()
+                                    : program.ArgvFor(options.binary),
       ChildProcess::Options{ProgramEnvironment(env, {options.compositor != nullptr ? "DISPLAY" : "WAYLAND_DISPLAY"}),
-                            options.cwd, {}, options.stderr_path});
+                            options.cwd, {}, options.stderr_path, false,
+                            options.compositor != nullptr ? options.compositor->ClientUser() : std::nullopt});
   sliced_ = options.sliced_start;
   if (options.compositor != nullptr) {
     in_compositor_ = true;
@@ -213,6 +235,9 @@ void ViewerWindowTest::SetUpTestSuite() {
     server_ = new XvfbServer(TestSetup().server);
     display_ = server_->Display();
   }
+  if (const char* name = std::getenv("VELMO_TEST_COMPOSITOR"); name != nullptr && *name != '\0') {
+    compositor_ = testkit::StartCompositor(name, display_, 1280, 960).release();
+  }
   x_ = new XClient(display_);
   matcher_ = new FrameMatcher(WindowFrameMatcher());
 }
@@ -220,9 +245,11 @@ void ViewerWindowTest::SetUpTestSuite() {
 void ViewerWindowTest::TearDownTestSuite() {
   delete matcher_;
   delete x_;
+  delete compositor_;
   delete server_;
   matcher_ = nullptr;
   x_ = nullptr;
+  compositor_ = nullptr;
   server_ = nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include "testkit/child_process.h"
 #include "testkit/frame_matcher.h"
 #include "testkit/program_under_test.h"
+#include "testkit/compositor_servers.h"
 #include "testkit/weston_server.h"
 #include "testkit/x_client.h"
 #include "testkit/xvfb_server.h"
@@ -54,6 +55,10 @@ std::string FileText(const std::string& path);
 // starts with "velmo: " and then `start` (when given).
 ::testing::AssertionResult IsOneVelmoLine(const std::string& text, const std::string& start = "");
 
+// The command line that runs the program as a client of `compositor`: as
+// it is, or a copy its clients' account can run (one per compositor).
+std::vector<std::string> ProgramArgvFor(const testkit::NestedCompositor& compositor, const std::string& binary = {});
+
 // Our environment with the program's own entries and `set` added, `unset` taken out.
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& set,
                                             const std::vector<std::string>& unset = {});
@@ -73,7 +78,7 @@ struct VelmoOptions {
   // Runs it as a client of this Wayland compositor, nested in the test's X
   // server, with no X display named: its window is found inside the
   // compositor's output window by the sunken edge around the picture.
-  const testkit::WestonServer* compositor = nullptr;
+  const testkit::NestedCompositor* compositor = nullptr;
 };
 
 // The program under test running on a test's X server, with the means to
@@ -142,10 +147,14 @@ class ViewerWindowTest : public ::testing::Test {
   }
 
   VelmoSession Start(VelmoSession::Options options = {}) {
+    if (compositor_ != nullptr) options.compositor = compositor_;
     return VelmoSession(display_, *x_, *matcher_, std::move(options));
   }
 
   inline static XvfbServer* server_ = nullptr;
+  // With VELMO_TEST_COMPOSITOR (weston, sway, mutter): the program runs as
+  // a Wayland client of that compositor, nested in the X server.
+  inline static testkit::NestedCompositor* compositor_ = nullptr;
   inline static std::string display_;
   inline static XClient* x_ = nullptr;
   inline static FrameMatcher* matcher_ = nullptr;

@@ -4,13 +4,19 @@
 // the compositor.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <thread>
+#include <utility>
 
 #include "frontend/picture_scale.h"
+#include "frontend/sunken_edge.h"
+#include "frontend/window_caption.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -29,32 +35,34 @@ constexpr int kBottom = ClientHeight - 1;
 constexpr int kTitleBarHeight = 24;
 constexpr int kCloseButtonFromRight = 16;
 
-class WaylandWindowTest : public ::testing::Test {
+// Each test on each compositor people use: weston (the reference
+// compositor), sway (wlroots, tiling, server-side title bars) and GNOME's
+// mutter (no server-side title bars: libdecor draws one).
+class WaylandWindowTest : public ::testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite() {
     if (!TestSetup().program.native) return;
     server_ = new XvfbServer({"1280x1024x24", ""});
-    weston_ = new WestonServer({server_->Display(), 1280, 960});
     x_ = new XClient(server_->Display());
     matcher_ = new FrameMatcher(WindowFrameMatcher());
   }
   static void TearDownTestSuite() {
     delete matcher_;
     delete x_;
-    delete weston_;
     delete server_;
     matcher_ = nullptr;
     x_ = nullptr;
-    weston_ = nullptr;
     server_ = nullptr;
   }
   void SetUp() override {
     // A Windows build under Wine is no Wayland client.
     VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+    compositor_ = testkit::StartCompositor(GetParam(), server_->Display(), 1280, 960);
   }
+  void TearDown() override { compositor_.reset(); }
 
   VelmoSession Start(VelmoOptions options = {}) {
-    options.compositor = weston_;
+    options.compositor = compositor_.get();
     return VelmoSession(server_->Display(), *x_, *matcher_, std::move(options));
   }
 
@@ -71,12 +79,12 @@ class WaylandWindowTest : public ::testing::Test {
   }
 
   inline static XvfbServer* server_ = nullptr;
-  inline static WestonServer* weston_ = nullptr;
   inline static XClient* x_ = nullptr;
+  std::unique_ptr<testkit::NestedCompositor> compositor_;
   inline static FrameMatcher* matcher_ = nullptr;
 };
 
-TEST_F(WaylandWindowTest, PlaysItsFramesUnscaledInsideTheSunkenEdge) {
+TEST_P(WaylandWindowTest, PlaysItsFramesUnscaledInsideTheSunkenEdge) {
   // The session finds the window by its edge: the right edge's lines stand
   // where a client area exactly 1018 wide puts them.
   VelmoSession velmo = Start();
@@ -87,7 +95,7 @@ TEST_F(WaylandWindowTest, PlaysItsFramesUnscaledInsideTheSunkenEdge) {
   EXPECT_EQ(seen[2], (seen[1] + 1) % FrameCount);
 }
 
-TEST_F(WaylandWindowTest, KeysAndThePointerSteerItAsOnX) {
+TEST_P(WaylandWindowTest, KeysAndThePointerSteerItAsOnX) {
   VelmoSession velmo = Start();
   ASSERT_NO_FATAL_FAILURE(WaitForPlaying(velmo));
   velmo.MovePointer(kRight, kBottom);
@@ -121,7 +129,7 @@ TEST_F(WaylandWindowTest, KeysAndThePointerSteerItAsOnX) {
 
 // Every way a person ends it there: status 0, and nothing on its error
 // output (no library's complaint either).
-TEST_F(WaylandWindowTest, EscapeDoubleClickAndTheCloseButtonEndItQuietly) {
+TEST_P(WaylandWindowTest, EscapeDoubleClickAndTheCloseButtonEndItQuietly) {
   struct Ending {
     const char* what;
     std::function<bool(VelmoSession&)> act;  // false if it cannot be done in this window's place
@@ -134,8 +142,11 @@ TEST_F(WaylandWindowTest, EscapeDoubleClickAndTheCloseButtonEndItQuietly) {
          x_->DoubleClick();
          return true;
        }},
-      {"the close button",
-       [](VelmoSession& velmo) {
+      {"the compositor's close",
+       [this](VelmoSession& velmo) {
+         // Where the compositor draws the title bar it has its own close
+         // (sway: a key binding, its `kill`); libdecor's bar has a button.
+         if (compositor_->Name() == "sway") return compositor_->CloseFocusedWindow();
          // The compositor places new windows at random; a title bar above
          // the output's top cannot be reached.
          if (velmo.Client().y < kTitleBarHeight) return false;
@@ -165,19 +176,162 @@ TEST_F(WaylandWindowTest, EscapeDoubleClickAndTheCloseButtonEndItQuietly) {
   std::filesystem::remove(log);
 }
 
-TEST_F(WaylandWindowTest, XIsTheFirstChoiceWhenBothDisplaysAreNamed) {
-  const auto weston = weston_->ClientEnvironment();
-  std::vector<std::string> env = weston;
-  env.push_back("DISPLAY=" + server_->Display());
+
+// The choice is the program's, the same whatever the compositor: on weston.
+TEST(WaylandChoice, WaylandIsTheFirstChoiceWhenBothDisplaysAreNamed) {
+  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+  XvfbServer server({"1280x1024x24", ""});
+  WestonServer weston({server.Display(), 1280, 960});
+  XClient x(server.Display());
+  const FrameMatcher matcher = WindowFrameMatcher();
+  // A Wayland session names its XWayland too: the native window comes
+  // first, shown by the compositor, with no X window at all.
   {
-    ChildProcess velmo(TestSetup().program.Argv(), {ProgramEnvironment(env), "", {}, {}});
-    EXPECT_TRUE(x_->WaitForWindowOf(velmo.Pid(), kLong)) << "no X window with both displays named";
+    VelmoOptions options;
+    options.env = {"DISPLAY=" + server.Display()};
+    options.compositor = &weston;
+    VelmoSession velmo(server.Display(), x, matcher, std::move(options));
+    EXPECT_FALSE(x.WaitForWindowOf(velmo.Process().Pid(), milliseconds(0))) << "an X window with both displays named";
   }
-  // SDL_VIDEODRIVER, as games have it exported, chooses Wayland.
+  // SDL_VIDEODRIVER, as games have it exported, chooses X.
+  std::vector<std::string> env = weston.ClientEnvironment();
+  env.push_back("DISPLAY=" + server.Display());
+  env.push_back("SDL_VIDEODRIVER=x11");
+  ChildProcess velmo(TestSetup().program.Argv(), {ProgramEnvironment(env), "", {}, {}});
+  EXPECT_TRUE(x.WaitForWindowOf(velmo.Pid(), kLong)) << "no X window with SDL_VIDEODRIVER=x11";
+}
+
+// Where the picture's top-left pixel lies in `shot` of an output at scale
+// 2: inside the sunken edge, whose two outer lines (grey 160, then 105)
+// come back as lines two pixels thick.
+// The top edge's outer line runs from the left end to just short of the right.
+constexpr int EdgeWidthOfTopLine() { return EdgeRight; }
+
+std::optional<std::pair<int, int>> PictureCornerAtScaleTwo(const testkit::Picture& shot) {
+  constexpr std::uint32_t kOuter = 0xA0A0A0, kInner = 0x696969;
+  const auto grey = [&](int x, int y) { return shot.At(x, y) & 0xFFFFFF; };
+  const int run = 2 * (EdgeWidthOfTopLine());
+  for (int y = 0; y + 4 < shot.height; ++y) {
+    for (int x = 0; x + run < shot.width; ++x) {
+      if (grey(x, y) != kOuter || grey(x + 1, y + 1) != kOuter || grey(x + 2, y + 2) != kInner ||
+          grey(x + 3, y + 3) != kInner || grey(x + run - 1, y) != kOuter || grey(x + run - 1, y + 1) != kOuter) {
+        continue;
+      }
+      return std::pair{x + 2 * SurfaceBorder, y + 2 * SurfaceBorder};
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
+  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+  XvfbServer server({"2560x2048x24", ""});
+  WestonServer weston({server.Display(), 1200, 960, 2});
+  XClient x(server.Display());
+  ChildProcess velmo(TestSetup().program.Argv(),
+                     {ProgramEnvironment(weston.ClientEnvironment(), {"DISPLAY"}), "", {}, {}});
+  // The picture at scale 1, taken from the top-left pixel of each block.
+  testkit::Picture picture{VisibleWidth, VisibleHeight, {}};
+  const FrameMatcher matcher(VisibleWidth, VisibleHeight, testkit::MatchRule{});
+  std::optional<int> frame;
+  testkit::Picture shot, before;
+  std::pair<int, int> corner;
+  bool pointer_aside = false;
+  const auto give_up = std::chrono::steady_clock::now() + kLong;
+  while (!frame && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(milliseconds(100));
+    const auto grabbed = x.Grab(weston.OutputWindow());
+    if (!grabbed) continue;
+    // Only a picture that stayed between two reads: the compositor puts a
+    // new one on its output in pieces.
+    before = std::exchange(shot, *grabbed);
+    if (before.pixels != shot.pixels) continue;
+    const auto found = PictureCornerAtScaleTwo(shot);
+    if (!found || found->first + 2 * VisibleWidth > shot.width || found->second + 2 * VisibleHeight > shot.height) {
+      continue;
+    }
+    corner = *found;
+    if (!pointer_aside) {
+      // The compositor draws its arrow over what is beneath: it goes beside
+      // the window (the output is wider than it), and the reading starts anew.
+      const int left_of_window = corner.first - 2 * SurfaceBorder;
+      x.MovePointer(weston.OutputWindow(), left_of_window > 40 ? 10 : shot.width - 10, shot.height / 2);
+      pointer_aside = true;
+      shot = {};
+      continue;
+    }
+    picture.pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
+    for (int y = 0; y < VisibleHeight; ++y) {
+      for (int x1 = 0; x1 < VisibleWidth; ++x1) {
+        picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x1] = shot.At(corner.first + 2 * x1, corner.second + 2 * y);
+      }
+    }
+    frame = matcher.Match(picture);
+  }
+  ASSERT_TRUE(frame) << "no frame at twice its size, whole, on the output at scale 2";
+  // Every block one colour: no pixel softened by filtering.
+  int soft = 0;
+  for (int y = 0; y < VisibleHeight; ++y) {
+    for (int x1 = 0; x1 < VisibleWidth; ++x1) {
+      const int bx = corner.first + 2 * x1, by = corner.second + 2 * y;
+      const std::uint32_t p = shot.At(bx, by);
+      if (shot.At(bx + 1, by) != p || shot.At(bx, by + 1) != p || shot.At(bx + 1, by + 1) != p) ++soft;
+    }
+  }
+  EXPECT_EQ(soft, 0) << "blocks of 2 x 2 pixels not of one colour, of " << VisibleWidth * VisibleHeight;
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandWindowTest, ::testing::Values("weston", "sway", "mutter"),
+                         [](const auto& info) { return info.param; });
+
+// sway tiles every window that may take any size: a window of one size
+// only floats, at that size, under its title and app id.
+TEST(WaylandOnSway, FloatsAtItsOwnSizeUnderItsTitleAndAppId) {
+  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+  XvfbServer server({"1280x1024x24", ""});
+  testkit::SwayServer sway(server.Display(), 1280, 960);
+  XClient x(server.Display());
+  const FrameMatcher matcher = WindowFrameMatcher();
   VelmoOptions options;
-  options.env = {"SDL_VIDEODRIVER=wayland", "DISPLAY=" + server_->Display()};
-  VelmoSession velmo = Start(options);
-  EXPECT_FALSE(x_->WaitForWindowOf(velmo.Process().Pid(), milliseconds(0))) << "an X window with Wayland chosen";
+  options.compositor = &sway;
+  VelmoSession velmo(server.Display(), x, matcher, std::move(options));
+  // Compact JSON from sway: the window's node names the app id and title.
+  std::string tree = sway.Tree();
+  const auto app = tree.find(R"("app_id":"org.velmo.Velmo")");
+  ASSERT_NE(app, std::string::npos) << tree;
+  // The node's own fields around its app id.
+  const auto node_start = tree.rfind(R"({"id":)", app);
+  const auto node_end = tree.find(R"("nodes":)", app);
+  const std::string node = tree.substr(node_start, node_end == std::string::npos ? std::string::npos : node_end - node_start);
+  std::string caption;  // as JSON writes it: sway escapes the slash
+  for (const char c : std::string(WindowCaption)) caption += c == '/' ? std::string("\\/") : std::string(1, c);
+  EXPECT_NE(node.find(R"("name":")" + caption + '"'), std::string::npos) << node;
+  EXPECT_NE(node.find(R"("type":"floating_con")"), std::string::npos) << node;
+  EXPECT_NE(node.find(R"("width":1018,"height":736})"), std::string::npos) << node;
+}
+
+TEST(WaylandLostCompositor, EndsTheProgramWithOneLineAndAFailureStatus) {
+  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+  XvfbServer server({"1280x1024x24", ""});
+  WestonServer weston({server.Display(), 1280, 960});
+  XClient x(server.Display());
+  const FrameMatcher matcher = WindowFrameMatcher();
+  const auto log = std::filesystem::temp_directory_path() / ("velmo-lost-wayland-" + std::to_string(getpid()));
+  {
+    VelmoOptions options;
+    options.stderr_path = log.string();
+    options.exit_status = 1;
+    options.compositor = &weston;
+    VelmoSession velmo(server.Display(), x, matcher, std::move(options));
+    ASSERT_TRUE(velmo.WaitForFrame(1, kLong));
+    // The compositor crashes (or the session ends under it).
+    kill(weston.Pid(), SIGKILL);
+    const auto status = velmo.Process().WaitExit(milliseconds(3000));
+    ASSERT_TRUE(status) << "still running three seconds after the compositor went away";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeWaitStatus(*status);
+    EXPECT_TRUE(IsOneVelmoLine(FileText(log), "lost the connection to the Wayland compositor"));
+  }
+  std::filesystem::remove(log);
 }
 
 TEST(WaylandWithoutSeat, SaysSoInOneLineAndFails) {

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "frontend/picture_scale.h"
-#include "viewer/embedded_frames.h"
-#include "viewer/jpeg_decoder.h"
+#include "pictures/embedded_frames.h"
+#include "pictures/jpeg_decoder.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {

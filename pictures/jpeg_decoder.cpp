@@ -1,4 +1,4 @@
-#include "viewer/jpeg_decoder.h"
+#include "pictures/jpeg_decoder.h"
 
 #include <turbojpeg.h>
 

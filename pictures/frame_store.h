@@ -5,10 +5,10 @@
 #include <span>
 #include <vector>
 
+#include "pictures/jpeg_decoder.h"
+#include "pictures/page_arena.h"
+#include "pictures/yuv_picture.h"
 #include "playback/playback_state.h"
-#include "viewer/jpeg_decoder.h"
-#include "viewer/page_arena.h"
-#include "viewer/yuv_picture.h"
 
 namespace velmo {
 

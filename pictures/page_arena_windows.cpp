@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "viewer/page_arena.h"
+#include "pictures/page_arena.h"
 
 namespace velmo {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/yuv_picture.h"
+#include "pictures/yuv_picture.h"
 
 namespace velmo {
 

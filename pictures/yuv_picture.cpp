@@ -1,4 +1,4 @@
-#include "viewer/yuv_picture.h"
+#include "pictures/yuv_picture.h"
 
 #include <turbojpeg.h>
 

@@ -1,4 +1,4 @@
-#include "viewer/frame_store.h"
+#include "pictures/frame_store.h"
 
 namespace velmo {
 

@@ -1,4 +1,4 @@
-#include "viewer/page_arena.h"
+#include "pictures/page_arena.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

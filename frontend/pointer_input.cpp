@@ -1,0 +1,45 @@
+#include "frontend/pointer_input.h"
+
+#include <cstdlib>
+
+#include "frontend/picture_scale.h"
+
+namespace velmo {
+namespace {
+
+// The visible part of the picture surface is the whole client area.
+bool OnPicture(int x, int y) { return x >= 0 && y >= 0 && x < ClientWidth && y < ClientHeight; }
+
+}  // namespace
+
+int ClickCounter::Press(std::int64_t time_ms, int x, int y) {
+  if (count_ == 0 || time_ms - last_time_ > DoubleClickMilliseconds || std::abs(x - last_x_) > DoubleClickRadius ||
+      std::abs(y - last_y_) > DoubleClickRadius) {
+    count_ = 0;
+  }
+  last_time_ = time_ms;
+  last_x_ = x;
+  last_y_ = y;
+  return ++count_;
+}
+
+void PointerRules::Move(int x, int y, std::deque<InputEvent>& queue) {
+  // A pointer that leaves and comes back to the same place (as some toolkits
+  // report a capture that starts late) has not moved: in scrub mode it must
+  // not step.
+  const std::pair<int, int> position{x, y};
+  if (last_ == position) return;
+  last_ = position;
+  const PicturePoint at = ToPictureUnits(x, y);
+  queue.push_back(PointerMove{at.X, at.Y});
+}
+
+void PointerRules::LeftButton(bool pressed, int clicks, int x, int y, std::deque<InputEvent>& queue) {
+  if (pressed) {
+    if (clicks % 2 == 0) queue.push_back(DoubleClick{});
+  } else if (clicks % 2 == 1 && OnPicture(x, y)) {
+    queue.push_back(Click{});
+  }
+}
+
+}  // namespace velmo

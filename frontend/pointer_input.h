@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <utility>
+
+#include "playback/input_event.h"
+
+namespace velmo {
+
+// The pointer rules every window front end shares, whatever toolkit reports
+// the pointer: positions in client-area pixels, the left button's presses
+// with their click count.
+
+// Two presses make a double-click only this close in time and place, as on
+// desktops (a toolkit's own wider radius is meant for fingers and would quit
+// when a click into scrub mode, a short scrub and a click out follow quickly).
+inline constexpr std::int64_t DoubleClickMilliseconds = 500;
+inline constexpr int DoubleClickRadius = 4;
+
+// Counts presses that follow each other within the double-click time and
+// radius, for toolkits that do not count them: 1 for a press on its own, 2
+// for the second of a double-click, and so on.
+class ClickCounter {
+ public:
+  int Press(std::int64_t time_ms, int x, int y);
+
+ private:
+  int count_ = 0;
+  std::int64_t last_time_ = 0;
+  int last_x_ = 0, last_y_ = 0;
+};
+
+// Turns pointer reports into input events: moves (a repeated position is no
+// move) and the left button's presses and releases.
+class PointerRules {
+ public:
+  // The pointer is at client pixel (x, y); outside the client area while a
+  // press is held and dragged off the window.
+  void Move(int x, int y, std::deque<InputEvent>& queue);
+
+  // The left button went down or up at client pixel (x, y), as the
+  // `clicks`-th press of a run (ClickCounter, or the toolkit's own count).
+  // The second press of a double-click ends the program; its first press
+  // and release have made a click already, as desktops deliver them. A press
+  // dragged off the picture and released there is no click.
+  void LeftButton(bool pressed, int clicks, int x, int y, std::deque<InputEvent>& queue);
+
+ private:
+  std::optional<std::pair<int, int>> last_;  // client position of the last move reported
+};
+
+}  // namespace velmo

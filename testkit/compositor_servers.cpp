@@ -1,0 +1,177 @@
+#include "testkit/compositor_servers.h"
+
+#include <pwd.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "testkit/weston_server.h"
+
+namespace velmo::testkit {
+namespace {
+
+constexpr const char* kSwayUser = "velmo-test";
+
+std::string MakeRuntimeDir(const std::string& prefix) {
+  std::string folder = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (mkdtemp(folder.data()) == nullptr) throw std::runtime_error("cannot make a compositor's runtime folder");
+  return folder;
+}
+
+// The account sway and its clients run as when we are root; made once.
+RunAs SwayUser() {
+  if (const passwd* entry = getpwnam(kSwayUser)) return {entry->pw_uid, entry->pw_gid};
+  ChildProcess useradd({"useradd", "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent",
+                        "--shell", "/usr/sbin/nologin", kSwayUser},
+                       {EnvironmentWith({"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}), {}, "/dev/null", "/dev/null"});
+  useradd.WaitExit(std::chrono::milliseconds(30000));
+  const passwd* entry = getpwnam(kSwayUser);
+  if (entry == nullptr) throw std::runtime_error(std::string("cannot make the user ") + kSwayUser + " to run sway as");
+  return {entry->pw_uid, entry->pw_gid};
+}
+
+// Waits until the compositor's socket (the first one matching `socket`, a
+// prefix) is in `folder` and its output window is on the X display; the
+// socket's name.
+std::string WaitForCompositor(ChildProcess& process, const std::string& folder, const std::string& socket,
+                              const std::string& x_display, XWindow& output, const std::string& what) {
+  XConnection x(x_display);
+  for (int tries = 0; tries < 3000 && process.Running(); ++tries) {
+    if (output == 0) {
+      const auto windows = x.ViewableWindows(1);
+      if (!windows.empty()) output = windows.front().id;
+    }
+    std::string found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(socket) && !name.ends_with(".lock") && entry.is_socket()) found = name;
+    }
+    if (!found.empty() && output != 0) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  throw std::runtime_error(what + " did not start (is its package installed?); its log: " + folder + "/log");
+}
+
+std::vector<pid_t> Children(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> children;
+  pid_t child = 0;
+  while (file >> child) children.push_back(child);
+  return children;
+}
+
+}  // namespace
+
+SwayServer::SwayServer(const std::string& x_display, int width, int height) {
+  runtime_dir_ = MakeRuntimeDir("velmo-sway");
+  if (geteuid() == 0) {
+    user_ = SwayUser();
+    if (chown(runtime_dir_.c_str(), user_->uid, user_->gid) != 0) {
+      throw std::runtime_error("cannot hand sway's runtime folder to " + std::string(kSwayUser));
+    }
+  }
+  // No bar, no XWayland; the output as large as asked.
+  std::ofstream(runtime_dir_ + "/config") << "xwayland disable\n"
+                                          << "output * resolution " << width << "x" << height << "\n";
+  process_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"sway", "--config", runtime_dir_ + "/config"},
+      ChildProcess::Options{EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_, "HOME=" + runtime_dir_,
+                                             "DISPLAY=" + x_display, "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
+                                             "WLR_X11_OUTPUTS=1"},
+                                            {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "I3SOCK"}),
+                            runtime_dir_, "/dev/null", runtime_dir_ + "/log", false, user_});
+  socket_ = WaitForCompositor(*process_, runtime_dir_, "wayland-", x_display, output_, "sway");
+}
+
+SwayServer::~SwayServer() {
+  // Asked first, so that it puts its X window away; then told.
+  kill(process_->Pid(), SIGTERM);
+  if (process_->WaitExit(std::chrono::milliseconds(5000)) == std::nullopt) process_->Stop(SIGKILL);
+  std::error_code ignored;
+  std::filesystem::remove_all(runtime_dir_, ignored);
+}
+
+std::vector<std::string> SwayServer::ClientEnvironment() const {
+  return {"WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
+}
+
+std::string SwayServer::Ipc() const {
+  for (const auto& entry : std::filesystem::directory_iterator(runtime_dir_)) {
+    if (entry.path().filename().string().starts_with("sway-ipc.")) return entry.path().string();
+  }
+  return {};
+}
+
+bool SwayServer::CloseFocusedWindow() const {
+  const std::string ipc = Ipc();
+  if (ipc.empty()) return false;
+  ChildProcess swaymsg({"swaymsg", "--socket", ipc, "kill"},
+                       {EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_}), runtime_dir_, "/dev/null", "/dev/null",
+                        false, user_});
+  const auto status = swaymsg.WaitExit(std::chrono::milliseconds(10000));
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+std::string SwayServer::Tree() const {
+  const std::string ipc = Ipc();
+  if (ipc.empty()) return {};
+  const std::string out = runtime_dir_ + "/tree.json";
+  {
+    ChildProcess swaymsg({"swaymsg", "--socket", ipc, "--raw", "-t", "get_tree"},
+                         {EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_}), runtime_dir_, out, "/dev/null",
+                          false, user_});
+    swaymsg.WaitExit(std::chrono::milliseconds(10000));
+  }
+  // Compact: each line without its indent, no space after a key.
+  std::ifstream file(out);
+  std::string line, text;
+  while (std::getline(file, line)) text += line.substr(std::min(line.find_first_not_of(' '), line.size()));
+  for (std::size_t at = 0; (at = text.find("\": ", at)) != std::string::npos;) text.erase(at + 2, 1);
+  return text;
+}
+
+MutterServer::MutterServer(const std::string& x_display, int width, int height) {
+  runtime_dir_ = MakeRuntimeDir("velmo-mutter");
+  constexpr const char* kSocket = "velmo-test-mutter";
+  // Its settings and caches go into the private folder too.
+  process_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"dbus-run-session", "--", "mutter", "--wayland", "--nested", "--no-x11",
+                               std::string("--wayland-display=") + kSocket},
+      ChildProcess::Options{
+          EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_, "HOME=" + runtime_dir_, "DISPLAY=" + x_display,
+                           "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(width) + "x" + std::to_string(height)},
+                          {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"}),
+          runtime_dir_, "/dev/null", runtime_dir_ + "/log"});
+  WaitForCompositor(*process_, runtime_dir_, kSocket, x_display, output_, "mutter");
+  mutter_pid_ = process_->Pid();
+  for (const pid_t child : Children(process_->Pid())) mutter_pid_ = child;
+}
+
+MutterServer::~MutterServer() {
+  // dbus-run-session ends its bus once mutter, its child, has ended.
+  for (const pid_t child : Children(process_->Pid())) kill(child, SIGTERM);
+  if (process_->WaitExit(std::chrono::milliseconds(5000)) == std::nullopt) process_->Stop(SIGKILL);
+  std::error_code ignored;
+  std::filesystem::remove_all(runtime_dir_, ignored);
+}
+
+std::vector<std::string> MutterServer::ClientEnvironment() const {
+  return {"WAYLAND_DISPLAY=velmo-test-mutter", "XDG_RUNTIME_DIR=" + runtime_dir_};
+}
+
+std::unique_ptr<NestedCompositor> StartCompositor(const std::string& name, const std::string& x_display, int width,
+                                                  int height) {
+  if (name == "sway") return std::make_unique<SwayServer>(x_display, width, height);
+  if (name == "mutter") return std::make_unique<MutterServer>(x_display, width, height);
+  return std::make_unique<WestonServer>(WestonOptions{x_display, width, height});
+}
+
+}  // namespace velmo::testkit

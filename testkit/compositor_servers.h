@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testkit/child_process.h"
+#include "testkit/nested_compositor.h"
+
+namespace velmo::testkit {
+
+// sway (wlroots: the base of Hyprland, river, labwc, wayfire) nested in an
+// X display, drawing on the CPU. sway will not run as root: as root it runs,
+// with its clients, as an unprivileged account of the test's own
+// (velmo-test, made with useradd if missing).
+class SwayServer final : public NestedCompositor {
+ public:
+  // Throws std::runtime_error if sway does not come up.
+  SwayServer(const std::string& x_display, int width, int height);
+  ~SwayServer() override;
+
+  std::string Name() const override { return "sway"; }
+  std::vector<std::string> ClientEnvironment() const override;
+  pid_t Pid() const override { return process_->Pid(); }
+  XWindow OutputWindow() const override { return output_; }
+  std::optional<RunAs> ClientUser() const override { return user_; }
+  std::string ClientFolder() const override { return runtime_dir_; }
+  // sway's own `kill` command, as its key binding gives it.
+  bool CloseFocusedWindow() const override;
+  // What sway says of its windows (`swaymsg -t get_tree`), as JSON without
+  // line breaks, indents or spaces after keys; empty if it cannot be asked.
+  std::string Tree() const;
+
+ private:
+  std::optional<RunAs> user_;
+  std::string runtime_dir_;
+  std::string socket_;
+  std::string Ipc() const;
+  std::unique_ptr<ChildProcess> process_;
+  XWindow output_ = 0;
+};
+
+// GNOME's mutter as a nested Wayland compositor (no X11 clients), in a
+// session bus of its own (dbus-run-session).
+class MutterServer final : public NestedCompositor {
+ public:
+  // Throws std::runtime_error if mutter does not come up.
+  MutterServer(const std::string& x_display, int width, int height);
+  ~MutterServer() override;
+
+  std::string Name() const override { return "mutter"; }
+  std::vector<std::string> ClientEnvironment() const override;
+  // mutter's own process, beneath dbus-run-session.
+  pid_t Pid() const override { return mutter_pid_; }
+  XWindow OutputWindow() const override { return output_; }
+
+ private:
+  std::string runtime_dir_;
+  std::unique_ptr<ChildProcess> process_;  // dbus-run-session
+  pid_t mutter_pid_ = 0;
+  XWindow output_ = 0;
+};
+
+// A nested compositor by name: "weston", "sway" or "mutter".
+std::unique_ptr<NestedCompositor> StartCompositor(const std::string& name, const std::string& x_display,
+                                                  int width, int height);
+
+}  // namespace velmo::testkit

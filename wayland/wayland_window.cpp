@@ -1,0 +1,544 @@
+#include "wayland/wayland_window.h"
+
+#include <errno.h>
+#include <libdecor.h>
+#include <linux/input-event-codes.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <wayland-cursor.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "frontend/picture_scale.h"
+#include "frontend/sunken_edge.h"
+#include "frontend/window_caption.h"
+#include "pictures/embedded_frames.h"
+
+namespace velmo {
+namespace {
+
+std::string DisplayName() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return name != nullptr ? name : "";
+}
+
+// The compositor is gone (ended, crashed, the session closed) or broke the
+// connection: nothing more can be shown, so the program ends at once, saying
+// why, as it does on losing an X display.
+[[noreturn]] void EndForLostCompositor(wl_display* display) {
+  const bool refused = display != nullptr && wl_display_get_error(display) == EPROTO;
+  std::fprintf(stderr, "velmo: %s WAYLAND_DISPLAY=%s\n",
+               refused ? "the Wayland compositor ended the connection to the window at"
+                       : "lost the connection to the Wayland compositor at",
+               DisplayName().c_str());
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+template <class Proxy>
+std::uint32_t VersionOf(Proxy* proxy) {
+  return wl_proxy_get_version(reinterpret_cast<wl_proxy*>(proxy));
+}
+
+// Pixels of a shared-memory buffer: XRGB8888, one 32-bit word each.
+std::uint32_t Grey(int level) {
+  const auto g = static_cast<std::uint32_t>(level);
+  return 0xFF000000u | g << 16 | g << 8 | g;
+}
+
+void FillRect(ShmBuffer& buffer, int x1, int y1, int x2, int y2, std::uint32_t pixel) {
+  x1 = std::max(x1, 0), y1 = std::max(y1, 0);
+  x2 = std::min(x2, buffer.Width), y2 = std::min(y2, buffer.Height);
+  for (int y = y1; y < y2; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(buffer.Pixels + static_cast<std::size_t>(y) * buffer.Pitch);
+    std::fill(row + x1, row + x2, pixel);
+  }
+}
+
+void DrawSunkenEdge(ShmBuffer& buffer) {
+  const int s = buffer.Scale;
+  for (const EdgeLine& line : SunkenEdge) {
+    FillRect(buffer, line.X1 * s, line.Y1 * s, (line.X2 + 1) * s, (line.Y2 + 1) * s, Grey(line.Grey));
+  }
+}
+
+// Copies `area` of a picture at scale 1 (`source`, rows `source_pitch`
+// bytes apart) into the buffer with each pixel an exact Scale x Scale block:
+// no filtering, so the picture stays as sharp as at scale 1.
+void Enlarge(const std::uint8_t* source, int source_pitch, const PictureArea& area, ShmBuffer& buffer) {
+  const int s = buffer.Scale;
+  const auto block_row = static_cast<std::size_t>(area.Width) * s * 4;
+  for (int y = area.Y; y < area.Y + area.Height; ++y) {
+    const auto* from = reinterpret_cast<const std::uint32_t*>(source + static_cast<std::size_t>(y) * source_pitch) + area.X;
+    std::uint8_t* first = buffer.Pixels + static_cast<std::size_t>((SurfaceBorder + y) * s) * buffer.Pitch +
+                          static_cast<std::size_t>((SurfaceBorder + area.X) * s) * 4;
+    auto* to = reinterpret_cast<std::uint32_t*>(first);
+    for (int x = 0; x < area.Width; ++x) std::fill_n(to + x * s, s, from[x]);
+    for (int k = 1; k < s; ++k) std::memcpy(first + static_cast<std::size_t>(k) * buffer.Pitch, first, block_row);
+  }
+}
+
+}  // namespace
+
+// The C listeners of the compositor's and libdecor's objects.
+struct WaylandWindow::Callbacks {
+  static WaylandWindow& Of(void* data) { return *static_cast<WaylandWindow*>(data); }
+
+  // --- Globals ---
+  static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                     std::uint32_t version) {
+    WaylandWindow& w = Of(data);
+    const std::string_view is(interface);
+    if (is == wl_compositor_interface.name && w.compositor_ == nullptr) {
+      // Version 4: damage in buffer pixels.
+      w.compositor_ = static_cast<wl_compositor*>(
+          wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
+    } else if (is == wl_shm_interface.name && w.shm_ == nullptr) {
+      w.shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (is == wl_seat_interface.name && w.seat_ == nullptr) {
+      // Version 5: pointer reports grouped into frames.
+      w.seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+      wl_seat_add_listener(w.seat_, &kSeat, &w);
+    } else if (is == wl_output_interface.name && version >= 2) {
+      // Version 2: the output's scale.
+      auto* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
+      wl_output_add_listener(output, &kOutput, &w);
+      w.output_scales_[output] = 1;
+      w.output_names_[name] = output;
+    }
+  }
+  static void GlobalRemoved(void* data, wl_registry*, std::uint32_t name) {
+    WaylandWindow& w = Of(data);
+    const auto found = w.output_names_.find(name);
+    if (found == w.output_names_.end()) return;
+    w.entered_.erase(found->second);
+    w.output_scales_.erase(found->second);
+    wl_output_destroy(found->second);
+    w.output_names_.erase(found);
+  }
+  static constexpr wl_registry_listener kRegistry{Global, GlobalRemoved};
+
+  // --- Outputs and the window's place on them ---
+  static void OutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                             std::int32_t, const char*, const char*, std::int32_t) {}
+  static void OutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+  static void OutputDone(void*, wl_output*) {}
+  static void OutputScale(void* data, wl_output* output, std::int32_t factor) {
+    Of(data).output_scales_[output] = std::max(1, factor);
+  }
+  static constexpr wl_output_listener kOutput{OutputGeometry, OutputMode, OutputDone, OutputScale, nullptr, nullptr};
+
+  static void SurfaceEnter(void* data, wl_surface*, wl_output* output) { Of(data).entered_.insert(output); }
+  static void SurfaceLeave(void* data, wl_surface*, wl_output* output) { Of(data).entered_.erase(output); }
+  static constexpr wl_surface_listener kSurface{SurfaceEnter, SurfaceLeave};
+
+  // --- Seat ---
+  static void SeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
+    WaylandWindow& w = Of(data);
+    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) != 0 && w.pointer_ == nullptr) {
+      w.pointer_ = wl_seat_get_pointer(seat);
+      wl_pointer_add_listener(w.pointer_, &kPointer, &w);
+    }
+    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && w.keyboard_ == nullptr) {
+      w.keyboard_ = wl_seat_get_keyboard(seat);
+      wl_keyboard_add_listener(w.keyboard_, &kKeyboard, &w);
+    }
+  }
+  static void SeatName(void*, wl_seat*, const char*) {}
+  static constexpr wl_seat_listener kSeat{SeatCapabilities, SeatName};
+
+  // --- Pointer: reports gathered until the compositor's frame event ---
+  static void PointerAt(WaylandWindow& w, wl_fixed_t x, wl_fixed_t y) {
+    // Whole window pixels, rounding down also left of and above the window.
+    w.pointer_frame_.x = static_cast<int>(std::floor(wl_fixed_to_double(x)));
+    w.pointer_frame_.y = static_cast<int>(std::floor(wl_fixed_to_double(y)));
+    w.pointer_frame_.moved = true;
+  }
+  // Before version 5 each report stands alone.
+  static void EndOfReport(WaylandWindow& w) {
+    if (VersionOf(w.pointer_) < WL_POINTER_FRAME_SINCE_VERSION) w.TakePointerFrame();
+  }
+  static void PointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                           wl_fixed_t y) {
+    WaylandWindow& w = Of(data);
+    // libdecor's title bar is a surface of ours too; it serves itself.
+    w.pointer_frame_.inside = surface == w.surface_;
+    if (w.pointer_frame_.inside) {
+      PointerAt(w, x, y);
+      w.ShowArrow(serial);
+    }
+    EndOfReport(w);
+  }
+  static void PointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
+    WaylandWindow& w = Of(data);
+    w.pointer_frame_.inside = false;
+    EndOfReport(w);
+  }
+  static void PointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+    WaylandWindow& w = Of(data);
+    // While a press made on the picture is held, the compositor keeps
+    // reporting moves off the window, in the window's coordinates.
+    if (w.pointer_frame_.inside) PointerAt(w, x, y);
+    EndOfReport(w);
+  }
+  static void PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t time, std::uint32_t button,
+                            std::uint32_t state) {
+    WaylandWindow& w = Of(data);
+    if (w.pointer_frame_.inside && button == BTN_LEFT) {
+      w.pointer_frame_.left_presses.emplace_back(state == WL_POINTER_BUTTON_STATE_PRESSED, time);
+    }
+    EndOfReport(w);
+  }
+  static void PointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+  static void PointerFrame(void* data, wl_pointer*) { Of(data).TakePointerFrame(); }
+  static void PointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
+  static void PointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+  static void PointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+  static constexpr wl_pointer_listener kPointer{PointerEnter,  PointerLeave,      PointerMotion,
+                                                PointerButton, PointerAxis,       PointerFrame,
+                                                PointerAxisSource, PointerAxisStop, PointerAxisDiscrete,
+                                                nullptr};
+
+  // --- Keyboard ---
+  static void KeyboardKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+      void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (text != MAP_FAILED) {
+        Of(data).keys_.SetKeymap(static_cast<const char*>(text), size);
+        munmap(text, size);
+      }
+    }
+    close(fd);
+  }
+  static void KeyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+  static void KeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) { Of(data).keys_.Leave(); }
+  static void KeyboardKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
+                          std::uint32_t state) {
+    WaylandWindow& w = Of(data);
+    w.keys_.Key(key, state == WL_KEYBOARD_KEY_STATE_PRESSED, Clock::now(), w.queued_);
+  }
+  static void KeyboardModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
+                                std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+    Of(data).keys_.SetModifiers(depressed, latched, locked, group);
+  }
+  static void KeyboardRepeat(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+    Of(data).keys_.SetRepeat(rate, delay);
+  }
+  static constexpr wl_keyboard_listener kKeyboard{KeyboardKeymap, KeyboardEnter,     KeyboardLeave,
+                                                  KeyboardKey,    KeyboardModifiers, KeyboardRepeat};
+
+  // --- Drawing ---
+  static void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
+    WaylandWindow& w = Of(data);
+    wl_callback_destroy(callback);
+    if (w.frame_callback_ == callback) w.frame_callback_ = nullptr;
+  }
+  static constexpr wl_callback_listener kFrame{FrameDone};
+
+  // --- libdecor ---
+  static void DecorError(libdecor*, libdecor_error, const char* message) {
+    std::fprintf(stderr, "velmo: the window cannot be shown on the Wayland compositor at WAYLAND_DISPLAY=%s (%s)\n",
+                 DisplayName().c_str(), message != nullptr ? message : "");
+    std::fflush(nullptr);
+    _exit(1);
+  }
+  static constexpr libdecor_interface kDecor{DecorError, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+
+  static void Configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
+    WaylandWindow& w = Of(data);
+    // The window keeps its size whatever the compositor suggests.
+    libdecor_state* state = libdecor_state_new(ClientWidth, ClientHeight);
+    libdecor_frame_commit(frame, state, configuration);
+    libdecor_state_free(state);
+    // A picture on screen stays; the acknowledgement goes with a commit.
+    if (w.configured_) wl_surface_commit(w.surface_);
+    w.configured_ = true;
+  }
+  static void Close(libdecor_frame*, void* data) { Of(data).queued_.push_back(CloseRequest{}); }
+  static void Commit(libdecor_frame*, void* data) { wl_surface_commit(Of(data).surface_); }
+  static void DismissPopup(libdecor_frame*, const char*, void*) {}
+  static constexpr libdecor_frame_interface kFrameEvents{Configure, Close, Commit, DismissPopup,
+                                                         {},        {},    {},     {},
+                                                         {},        {},    {},     {},
+                                                         {},        {}};
+};
+
+WaylandWindow::WaylandWindow()
+    : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight),
+      first_frame_(std::async(std::launch::async, [this] { store_.Load(0); })) {
+  try {
+    Open();
+  } catch (...) {
+    // A window half made is taken down here: no destructor runs for it.
+    Close();
+    throw;
+  }
+}
+
+void WaylandWindow::Open() {
+  const std::string name = DisplayName();
+  display_ = wl_display_connect(nullptr);
+  if (display_ == nullptr) {
+    throw WaylandUnavailable("cannot reach the display WAYLAND_DISPLAY=" + name + " to open the window on");
+  }
+  registry_ = wl_display_get_registry(display_);
+  wl_registry_add_listener(registry_, &Callbacks::kRegistry, this);
+  // The globals, then what the seat and outputs say about themselves.
+  if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
+    throw WaylandUnavailable("cannot reach the display WAYLAND_DISPLAY=" + name + " to open the window on");
+  }
+  if (seat_ == nullptr) {
+    throw WaylandUnavailable("the Wayland compositor at WAYLAND_DISPLAY=" + name +
+                             " has no seat (no keyboard or pointer) to steer the window with");
+  }
+  if (compositor_ == nullptr || shm_ == nullptr) {
+    throw WaylandUnavailable("the Wayland compositor at WAYLAND_DISPLAY=" + name +
+                             " offers no surfaces in shared memory to show the pictures in");
+  }
+  buffers_ = std::make_unique<ShmBuffers>(shm_);
+  surface_ = wl_compositor_create_surface(compositor_);
+  wl_surface_add_listener(surface_, &Callbacks::kSurface, this);
+
+  // libdecor asks for the compositor's own title bar (xdg-decoration) and
+  // draws one itself where the compositor offers none.
+  decor_ = libdecor_new(display_, const_cast<libdecor_interface*>(&Callbacks::kDecor));
+  if (decor_ == nullptr) throw WaylandUnavailable("cannot make the window's title bar on Wayland");
+  frame_ = libdecor_decorate(decor_, surface_, const_cast<libdecor_frame_interface*>(&Callbacks::kFrameEvents), this);
+  if (frame_ == nullptr) throw WaylandUnavailable("cannot make the window's title bar on Wayland");
+  libdecor_frame_set_title(frame_, WindowCaption);
+  libdecor_frame_set_app_id(frame_, VELMO_APP_ID);
+  // A fixed size: tiling compositors float the window rather than stretch it.
+  libdecor_frame_set_min_content_size(frame_, ClientWidth, ClientHeight);
+  libdecor_frame_set_max_content_size(frame_, ClientWidth, ClientHeight);
+  libdecor_frame_unset_capabilities(frame_, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE |
+                                                                               LIBDECOR_ACTION_FULLSCREEN));
+  libdecor_frame_map(frame_);
+  while (!configured_) Pump(std::nullopt);
+}
+
+WaylandWindow::~WaylandWindow() { Close(); }
+
+void WaylandWindow::Close() {
+  if (first_frame_.valid()) first_frame_.wait();
+  if (arrow_surface_ != nullptr) wl_surface_destroy(arrow_surface_);
+  if (arrow_theme_ != nullptr) wl_cursor_theme_destroy(arrow_theme_);
+  if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
+  if (frame_ != nullptr) libdecor_frame_unref(frame_);
+  if (decor_ != nullptr) libdecor_unref(decor_);
+  buffers_.reset();
+  if (surface_ != nullptr) wl_surface_destroy(surface_);
+  if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
+  if (keyboard_ != nullptr) wl_keyboard_destroy(keyboard_);
+  if (seat_ != nullptr) wl_seat_destroy(seat_);
+  for (const auto& [output, scale] : output_scales_) wl_output_destroy(output);
+  if (shm_ != nullptr) wl_shm_destroy(shm_);
+  if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
+  if (registry_ != nullptr) wl_registry_destroy(registry_);
+  if (display_ != nullptr) wl_display_disconnect(display_);
+  output_scales_.clear();
+  frame_callback_ = nullptr, frame_ = nullptr, decor_ = nullptr, surface_ = nullptr, pointer_ = nullptr;
+  keyboard_ = nullptr, seat_ = nullptr, shm_ = nullptr, compositor_ = nullptr, registry_ = nullptr, display_ = nullptr;
+  arrow_surface_ = nullptr, arrow_theme_ = nullptr;
+}
+
+void WaylandWindow::LoadFrame(int slot) {
+  if (first_frame_.valid()) first_frame_.get();
+  store_.Load(slot);
+}
+
+void WaylandWindow::ShowFrame(int slot) {
+  shown_slot_ = slot;
+  Paint();
+}
+
+int WaylandWindow::Scale() const {
+  // The largest scale of the outputs the window is on; before it is on
+  // any, of all outputs, so the first picture is likely right already.
+  int scale = 1;
+  for (const auto& [output, factor] : output_scales_) {
+    if (entered_.empty() || entered_.contains(output)) scale = std::max(scale, factor);
+  }
+  return scale;
+}
+
+void WaylandWindow::DrawInto(ShmBuffer& buffer, int slot) {
+  if (!buffer.Edged) {
+    // A new buffer is black: the edge once, then the picture covers the rest.
+    DrawSunkenEdge(buffer);
+    buffer.Edged = true;
+    buffer.Slot = -1;
+  }
+  const YuvPicture& picture = store_.Slot(slot);
+  // Only what differs from the picture the buffer holds is drawn.
+  const PictureArea area = buffer.Slot < 0 ? PictureArea{0, 0, picture.Width, picture.Height}
+                                           : ChangedArea(store_.Slot(buffer.Slot), picture);
+  if (!area.Empty()) {
+    if (buffer.Scale == 1) {
+      converter_.ConvertYuv(picture, area, buffer.Pixels + SurfaceBorder * buffer.Pitch + SurfaceBorder * 4,
+                            buffer.Pitch, PixelOrder::Bgrx);
+    } else {
+      // At scale 1 first, then each pixel made a block.
+      const int pitch = picture.Width * 4;
+      staging_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.Height));
+      converter_.ConvertYuv(picture, area, staging_.data(), pitch, PixelOrder::Bgrx);
+      Enlarge(staging_.data(), pitch, area, buffer);
+    }
+  }
+  buffer.Slot = slot;
+}
+
+void WaylandWindow::Paint() {
+  // One picture per refresh of the display: the next waits for the
+  // compositor's word that the last one is being shown.
+  if (!configured_ || frame_callback_ != nullptr) return;
+  if (shown_slot_ < 0 || !store_.Loaded(shown_slot_)) return;
+  const int scale = Scale();
+  if (shown_slot_ == screen_slot_ && scale == screen_scale_) return;
+  ShmBuffer* buffer = nullptr;
+  try {
+    buffer = buffers_->Free(ClientWidth, ClientHeight, scale);
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "velmo: %s\n", error.what());
+    std::fflush(nullptr);
+    _exit(1);
+  }
+  // Both buffers still on screen or being read: the next release brings it back here.
+  if (buffer == nullptr) return;
+  DrawInto(*buffer, shown_slot_);
+  if (scale != screen_scale_) wl_surface_set_buffer_scale(surface_, scale);
+  wl_surface_attach(surface_, buffer->Buffer, 0, 0);
+  if (screen_slot_ < 0 || scale != screen_scale_ || VersionOf(surface_) < WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage(surface_, 0, 0, ClientWidth, ClientHeight);
+  } else {
+    const PictureArea area = ChangedArea(store_.Slot(screen_slot_), store_.Slot(shown_slot_));
+    wl_surface_damage_buffer(surface_, (SurfaceBorder + area.X) * scale, (SurfaceBorder + area.Y) * scale,
+                             area.Width * scale, area.Height * scale);
+  }
+  frame_callback_ = wl_surface_frame(surface_);
+  wl_callback_add_listener(frame_callback_, &Callbacks::kFrame, this);
+  wl_surface_commit(surface_);
+  buffer->Busy = true;
+  screen_slot_ = shown_slot_;
+  screen_scale_ = scale;
+}
+
+void WaylandWindow::Pump(std::optional<Clock::time_point> until) {
+  while (wl_display_prepare_read(display_) != 0) {
+    if (wl_display_dispatch_pending(display_) < 0) EndForLostCompositor(display_);
+  }
+  pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
+  // What is still to go out goes first; a full socket is waited on too.
+  if (wl_display_flush(display_) < 0) {
+    if (errno != EAGAIN) {
+      wl_display_cancel_read(display_);
+      EndForLostCompositor(display_);
+    }
+    fd.events |= POLLOUT;
+  }
+  timespec timeout{};
+  if (until) {
+    const auto left = std::max(Clock::duration::zero(), *until - Clock::now());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    timeout.tv_sec = static_cast<time_t>(seconds.count());
+    timeout.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+  }
+  const int ready = ppoll(&fd, 1, until ? &timeout : nullptr, nullptr);
+  if (ready > 0 && (fd.revents & POLLIN) != 0) {
+    if (wl_display_read_events(display_) < 0) EndForLostCompositor(display_);
+  } else {
+    wl_display_cancel_read(display_);
+    if (ready > 0 && (fd.revents & (POLLERR | POLLHUP)) != 0) EndForLostCompositor(display_);
+  }
+  if (wl_display_dispatch_pending(display_) < 0) EndForLostCompositor(display_);
+  last_read_ = Clock::now();
+  // A frame done or a buffer released may let the waiting picture go.
+  Paint();
+  wl_display_flush(display_);
+}
+
+void WaylandWindow::ShowArrow(std::uint32_t serial) {
+  // Wayland leaves the pointer's look over a window to its client: the
+  // desktop's usual arrow, from its cursor theme, at the window's scale.
+  // Loaded when the pointer first comes, not before the first picture.
+  const int scale = Scale();
+  if (arrow_theme_ == nullptr || arrow_scale_ != scale) {
+    if (arrow_theme_ != nullptr) wl_cursor_theme_destroy(arrow_theme_);
+    const char* size = std::getenv("XCURSOR_SIZE");
+    const int base = size != nullptr && std::atoi(size) > 0 ? std::atoi(size) : 24;
+    arrow_theme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), base * scale, shm_);
+    arrow_scale_ = scale;
+    arrow_ = nullptr;
+    if (arrow_theme_ != nullptr) {
+      arrow_ = wl_cursor_theme_get_cursor(arrow_theme_, "left_ptr");
+      if (arrow_ == nullptr) arrow_ = wl_cursor_theme_get_cursor(arrow_theme_, "default");
+    }
+    if (arrow_surface_ == nullptr) arrow_surface_ = wl_compositor_create_surface(compositor_);
+  }
+  if (arrow_ == nullptr || arrow_->image_count == 0 || arrow_surface_ == nullptr) return;
+  wl_cursor_image* image = arrow_->images[0];
+  wl_buffer* buffer = wl_cursor_image_get_buffer(image);
+  if (buffer == nullptr) return;
+  wl_surface_set_buffer_scale(arrow_surface_, scale);
+  wl_surface_attach(arrow_surface_, buffer, 0, 0);
+  wl_surface_damage(arrow_surface_, 0, 0, static_cast<std::int32_t>(image->width), static_cast<std::int32_t>(image->height));
+  wl_surface_commit(arrow_surface_);
+  wl_pointer_set_cursor(pointer_, serial, arrow_surface_, static_cast<std::int32_t>(image->hotspot_x) / scale,
+                        static_cast<std::int32_t>(image->hotspot_y) / scale);
+}
+
+void WaylandWindow::TakePointerFrame() {
+  auto& report = pointer_frame_;
+  if (report.moved) pointer_rules_.Move(report.x, report.y, queued_);
+  report.moved = false;
+  for (const auto& [pressed, time] : report.left_presses) {
+    if (pressed) last_clicks_ = clicks_.Press(time, report.x, report.y);
+    pointer_rules_.LeftButton(pressed, last_clicks_, report.x, report.y, queued_);
+  }
+  report.left_presses.clear();
+}
+
+void WaylandWindow::TakeRepeats() { keys_.Repeat(Clock::now(), queued_); }
+
+std::optional<InputEvent> WaylandWindow::TakeQueued() {
+  if (queued_.empty()) return std::nullopt;
+  InputEvent event = queued_.front();
+  queued_.pop_front();
+  return event;
+}
+
+std::optional<InputEvent> WaylandWindow::PollEvent() {
+  if (queued_.empty()) {
+    // At the fastest pace the loop asks after every step, a few dozen
+    // microseconds apart: what came in since the last read is taken; the
+    // socket is read again once a little time has passed.
+    const auto now = Clock::now();
+    if (now - last_read_ >= std::chrono::microseconds(500)) {
+      Pump(now);
+    } else if (wl_display_dispatch_pending(display_) < 0) {
+      EndForLostCompositor(display_);
+    }
+    TakeRepeats();
+  }
+  return TakeQueued();
+}
+
+std::optional<InputEvent> WaylandWindow::WaitEvent(Clock::time_point deadline) {
+  while (queued_.empty()) {
+    TakeRepeats();
+    if (!queued_.empty() || Clock::now() >= deadline) break;
+    const auto repeat = keys_.NextRepeat();
+    Pump(repeat ? std::min(*repeat, deadline) : deadline);
+  }
+  return TakeQueued();
+}
+
+ViewerPort::Clock::time_point WaylandWindow::Now() { return Clock::now(); }
+
+}  // namespace velmo

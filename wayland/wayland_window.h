@@ -1,0 +1,131 @@
+#pragma once
+
+#include <deque>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frontend/pointer_input.h"
+#include "pictures/frame_store.h"
+#include "pictures/jpeg_decoder.h"
+#include "playback/viewer_port.h"
+#include "wayland/keyboard_input.h"
+#include "wayland/shm_buffers.h"
+
+struct libdecor;
+struct libdecor_configuration;
+struct libdecor_frame;
+struct wl_callback;
+struct wl_cursor;
+struct wl_cursor_theme;
+struct wl_compositor;
+struct wl_display;
+struct wl_keyboard;
+struct wl_output;
+struct wl_pointer;
+struct wl_registry;
+struct wl_seat;
+struct wl_shm;
+struct wl_surface;
+
+namespace velmo {
+
+// No window could be opened on Wayland: the reason, in one line, and whether
+// another display may still do.
+struct WaylandUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The program's one window as a native Wayland client: the picture unscaled
+// (at an output scale of N each picture pixel an exact N x N block) inside
+// the sunken edge, in shared-memory buffers drawn only when the compositor
+// can show a new picture; the title bar the compositor's own where it draws
+// one, libdecor's where it does not.
+class WaylandWindow final : public ViewerPort {
+ public:
+  // Connects to the compositor WAYLAND_DISPLAY names and opens the window.
+  // Throws WaylandUnavailable with a one-line reason.
+  WaylandWindow();
+  ~WaylandWindow() override;
+  WaylandWindow(const WaylandWindow&) = delete;
+  WaylandWindow& operator=(const WaylandWindow&) = delete;
+
+  void LoadFrame(int slot) override;
+  void ShowFrame(int slot) override;
+  std::optional<InputEvent> PollEvent() override;
+  std::optional<InputEvent> WaitEvent(Clock::time_point deadline) override;
+  Clock::time_point Now() override;
+
+  // What the compositor and libdecor call back; public for their C listeners.
+  struct Callbacks;
+
+ private:
+  // Connects and opens the window; Close takes down whatever of it exists.
+  void Open();
+  void Close();
+  // Reads and handles what the compositor sent, waiting for it until
+  // `until` at the latest (not at all when it has passed); ends the program
+  // when the connection is lost.
+  void Pump(std::optional<Clock::time_point> until);
+  // Puts the picture to be shown on screen, if the compositor is ready for
+  // a new one and a buffer is free; otherwise a later Pump does.
+  void Paint();
+  void DrawInto(ShmBuffer& buffer, int slot);
+  int Scale() const;
+  // Puts the desktop's arrow on the pointer over the picture.
+  void ShowArrow(std::uint32_t serial);
+  // The pointer reports of one frame, as input events.
+  void TakePointerFrame();
+  void TakeRepeats();
+  std::optional<InputEvent> TakeQueued();
+
+  FrameStore store_;
+  std::future<void> first_frame_;  // decoding of frame 0, while the window opens
+  wl_display* display_ = nullptr;
+  wl_registry* registry_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  wl_seat* seat_ = nullptr;
+  wl_pointer* pointer_ = nullptr;
+  wl_keyboard* keyboard_ = nullptr;
+  std::map<wl_output*, int> output_scales_;  // every output, by its scale
+  std::map<std::uint32_t, wl_output*> output_names_;  // by their global names
+  std::set<wl_output*> entered_;              // the outputs the window is on
+  wl_surface* surface_ = nullptr;
+  libdecor* decor_ = nullptr;
+  libdecor_frame* frame_ = nullptr;
+  std::unique_ptr<ShmBuffers> buffers_;
+  bool configured_ = false;
+  wl_callback* frame_callback_ = nullptr;  // the compositor is not yet ready for another picture
+  int shown_slot_ = -1;                    // the picture to be on screen
+  int screen_slot_ = -1;                   // the picture last sent to the compositor
+  int screen_scale_ = 0;                   // and the scale it was sent at
+  Clock::time_point last_read_{};          // when the socket was last read
+  JpegDecoder converter_;
+  std::vector<std::uint8_t> staging_;  // one picture at scale 1, to be enlarged
+
+  KeyboardInput keys_;
+  PointerRules pointer_rules_;
+  ClickCounter clicks_;
+  int last_clicks_ = 0;  // the count of the last left press
+  struct {
+    bool inside = false;  // over the picture surface, or holding a press made there
+    int x = 0, y = 0;     // client pixels
+    bool moved = false;
+    std::vector<std::pair<bool, std::uint32_t>> left_presses;  // down?, time (ms), in order
+  } pointer_frame_;  // pointer reports gathered until the compositor's frame event
+  std::deque<InputEvent> queued_;
+  wl_cursor_theme* arrow_theme_ = nullptr;
+  wl_cursor* arrow_ = nullptr;
+  wl_surface* arrow_surface_ = nullptr;
+  int arrow_scale_ = 0;
+
+  friend struct Callbacks;
+};
+
+}  // namespace velmo
