@@ -32,8 +32,10 @@ velmo_ensure_packages() {
 
 # What building the viewer needs (Xlib and the Wayland client library
 # directly, for the few things SDL does not offer there: see
-# viewer/x11_display.h and viewer/wayland_framebuffer.h).
-VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev libx11-dev libwayland-dev)
+# viewer/x11_display.h and viewer/wayland_framebuffer.h; libxrandr-dev for
+# the screen's refresh rate, which paces the drawing).
+VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev libx11-dev libxrandr-dev
+  libwayland-dev)
 
 # What the tests need on top: GoogleTest, Google Benchmark, a private X
 # server with its keyboard data, and the X libraries the tests drive it with;

@@ -23,6 +23,10 @@ void VideoStarted();
 // Once the window is open: its icon, and what the display needs for it.
 void AdoptWindow(SDL_Window* window);
 
+// How often the screen the window is on shows a new picture, in Hz; 0 when
+// the display does not say.
+double DisplayRefreshHz(SDL_Window* window);
+
 // Ends the program at once with `status`, output flushed: no teardown of SDL
 // or the window, which the system drops with the process; tearing down
 // costs time and can race SDL's own wake-up messages to a dying window.

@@ -138,6 +138,13 @@ void AdoptWindow(SDL_Window* window) {
   if (surface) SDL_SetWindowIcon(window, surface.get());
 }
 
+double DisplayRefreshHz(SDL_Window* window) {
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") return RefreshRateHz(window);
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+}
+
 void EndProgramNow(int status) {
   std::fflush(nullptr);
   std::_Exit(status);

@@ -27,6 +27,12 @@ void VideoStarted() {}
 // resource script puts there in every size: nothing to do per window.
 void AdoptWindow(SDL_Window*) {}
 
+double DisplayRefreshHz(SDL_Window* window) {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+}
+
 void EndProgramNow(int status) {
   std::fflush(nullptr);
   // Not ExitProcess (which _Exit calls): that first has each DLL tear down,

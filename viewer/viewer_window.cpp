@@ -120,6 +120,7 @@ ViewerWindow::ViewerWindow()
   }
   if (Framebuffer() == nullptr) throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
   AdoptWindow(window_.get());
+  ReadRefreshRate();
   // No SDL_StartTextInput: SDL delivers typed text from the start.
   SDL_RaiseWindow(window_.get());
 }
@@ -133,19 +134,36 @@ void ViewerWindow::LoadFrame(int slot) {
   store_.Load(slot);
 }
 
+void ViewerWindow::ReadRefreshRate() {
+  // 60 Hz where the display says nothing (a virtual X server), as most screens.
+  const double hz = DisplayRefreshHz(window_.get());
+  const double used = hz >= 1 && hz <= 1000 ? hz : 60;
+  refresh_period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / used));
+}
+
 void ViewerWindow::ShowFrame(int slot) {
   // The same picture again (as in every pause while paused) is on screen
-  // already; an expose still repaints it.
+  // already, or on its way; an expose still repaints it.
   if (slot == shown_slot_) return;
+  pace_log_.Stepped(slot);
   shown_slot_ = slot;
-  Paint(false);
+  unsent_ = true;
+  SendDuePicture();
+}
+
+void ViewerWindow::SendDuePicture() {
+  // Before the next refresh it waits: the wait for events sends it then,
+  // unless a newer picture has taken its place by that time.
+  if (unsent_ && Clock::now() >= next_send_) Paint(false);
 }
 
 void ViewerWindow::ExpectFrame(int slot) { expected_slot_ = slot; }
 
-void ViewerWindow::PrepareExpectedFrame() {
+void ViewerWindow::PrepareExpectedFrame(Clock::time_point deadline) {
   const int slot = std::exchange(expected_slot_, -1);
   if (slot < 0 || slot == drawn_slot_ || !store_.Loaded(slot)) return;
+  // A picture due before the next refresh would likely be passed over.
+  if (unsent_ || deadline < next_send_) return;
   SDL_Surface* surface = Framebuffer();
   // A new framebuffer is painted whole by the next show first.
   if (surface == nullptr || surface != painted_surface_) return;
@@ -202,6 +220,9 @@ void ViewerWindow::Present(const SDL_Rect* rects, int count) {
 }
 
 void ViewerWindow::Paint(bool whole) {
+  // Whatever comes of it, the picture has had its turn: a framebuffer that
+  // is back shows it on its expose.
+  unsent_ = false;
   SDL_Surface* surface = Framebuffer();
   if (surface == nullptr) return;
   if (surface != painted_surface_) {
@@ -232,10 +253,14 @@ void ViewerWindow::Paint(bool whole) {
     if (!area.Empty()) Present(&changed, 1);
   }
   screen_slot_ = has_picture ? shown_slot_ : -1;
+  if (has_picture) pace_log_.Sent(shown_slot_);
+  next_send_ = Clock::now() + refresh_period_;
 }
 
 void ViewerWindow::Translate(const SDL_Event& event) {
   if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) Paint(true);
+  // Moved to another screen, the window takes that screen's refresh.
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_MOVED) ReadRefreshRate();
   translator_.Append(event, queued_);
 }
 
@@ -255,19 +280,25 @@ std::optional<InputEvent> ViewerWindow::PollEvent() {
 std::optional<InputEvent> ViewerWindow::WaitEvent(Clock::time_point deadline) {
   // The pause has begun: the time to make the next picture is now, not
   // when it is due.
-  PrepareExpectedFrame();
+  PrepareExpectedFrame(deadline);
   using std::chrono::milliseconds;
-  // SDL waits in whole milliseconds; the last part of the pause is a precise
+  // SDL waits in whole milliseconds; the last part of the wait is a precise
   // sleep, and what arrives during it waits for the next round of events.
   constexpr auto kSdlSlack = milliseconds(2);
   constexpr auto kLongestSdlWait = milliseconds(1000000);
   SDL_Event event;
   while (queued_.empty()) {
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return std::nullopt;
+    SendDuePicture();
+    // A picture waiting for the refresh wakes the wait when it comes.
+    const auto wake = unsent_ ? std::min(deadline, next_send_) : deadline;
+    const auto left = wake - Clock::now();
+    if (left <= Clock::duration::zero()) {
+      if (wake == deadline) return std::nullopt;
+      continue;
+    }
     if (left < kSdlSlack) {
-      std::this_thread::sleep_until(deadline);
-      return std::nullopt;
+      std::this_thread::sleep_until(wake);
+      continue;
     }
     const auto wait = std::min(std::chrono::duration_cast<milliseconds>(left - kSdlSlack / 2),
                                kLongestSdlWait);
