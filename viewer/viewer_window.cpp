@@ -272,8 +272,18 @@ std::optional<InputEvent> ViewerWindow::TakeQueued() {
 }
 
 std::optional<InputEvent> ViewerWindow::PollEvent() {
+  // At the fastest pace the loop asks after every step, thousands of times a
+  // second: the display's connection is read at most once a millisecond,
+  // which no one can tell, instead of a system call or two each time.
+  constexpr auto kPumpInterval = std::chrono::milliseconds(1);
+  if (queued_.empty() && Clock::now() - last_pump_ >= kPumpInterval) {
+    SDL_PumpEvents();
+    last_pump_ = Clock::now();
+  }
   SDL_Event event;
-  while (queued_.empty() && SDL_PollEvent(&event)) Translate(event);
+  while (queued_.empty() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    Translate(event);
+  }
   return TakeQueued();
 }
 

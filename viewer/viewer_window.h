@@ -97,6 +97,7 @@ class ViewerWindow final : public ViewerPort {
   bool unsent_ = false;      // the shown picture waits for the next refresh
   Clock::duration refresh_period_{};
   Clock::time_point next_send_{};  // no picture goes to the screen before
+  Clock::time_point last_pump_{};  // when the display's events were last read
   PaceLog pace_log_;
   InputTranslator translator_;
   std::deque<InputEvent> queued_;  // a text event can carry several characters
