@@ -1,14 +1,16 @@
 // The Velmo viewer: opens its one window and plays the built-in frames until
-// the user quits. It takes no command line.
+// the user quits. Of the command line it answers --help and --version.
 
 #include <string>
 
+#include "app/command_line.h"
 #include "playback/playback_loop.h"
 #include "viewer/jpeg_decoder.h"
 #include "viewer/platform.h"
 #include "viewer/viewer_window.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto status = velmo::AnswerCommandLine(argc, argv)) return *status;
   try {
     velmo::ViewerWindow window;
     velmo::PlaybackState state;

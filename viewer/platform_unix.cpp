@@ -145,6 +145,8 @@ double DisplayRefreshHz(SDL_Window* window) {
   return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
 }
 
+void ReachTerminal() {}
+
 void EndProgramNow(int status) {
   std::fflush(nullptr);
   std::_Exit(status);

@@ -33,6 +33,13 @@ double DisplayRefreshHz(SDL_Window* window) {
   return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
 }
 
+void ReachTerminal() {
+  // Output redirected to a file or a pipe has its handle already.
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) return;
+  if (AttachConsole(ATTACH_PARENT_PROCESS)) std::freopen("CONOUT$", "w", stdout);
+}
+
 void EndProgramNow(int status) {
   std::fflush(nullptr);
   // Not ExitProcess (which _Exit calls): that first has each DLL tear down,
