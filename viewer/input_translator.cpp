@@ -9,9 +9,10 @@
 namespace velmo {
 namespace {
 
-// The visible part of the picture surface is the whole client area.
-bool OnPicture(int client_x, int client_y) {
-  return client_x >= 0 && client_y >= 0 && client_x < ClientWidth && client_y < ClientHeight;
+// The visible part of the picture surface is the whole client area, here
+// `scale` device pixels a picture pixel.
+bool OnPicture(int x, int y, int scale) {
+  return x >= 0 && y >= 0 && x < ClientWidth * scale && y < ClientHeight * scale;
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ void InputTranslator::Append(const SDL_Event& event, std::deque<InputEvent>& que
       const std::pair<int, int> position{event.motion.x, event.motion.y};
       if (last_pointer_ == position) break;
       last_pointer_ = position;
-      const PicturePoint at = ToPictureUnits(event.motion.x, event.motion.y);
+      const PicturePoint at = ToPictureUnits(event.motion.x, event.motion.y, scale_);
       queue.push_back(PointerMove{at.X, at.Y});
       break;
     }
@@ -58,7 +59,7 @@ void InputTranslator::Append(const SDL_Event& event, std::deque<InputEvent>& que
     case SDL_MOUSEBUTTONUP:
       // A press dragged off the picture and released there is no click.
       if (event.button.button == SDL_BUTTON_LEFT && event.button.clicks % 2 == 1 &&
-          OnPicture(event.button.x, event.button.y)) {
+          OnPicture(event.button.x, event.button.y, scale_)) {
         queue.push_back(Click{});
       }
       break;

@@ -17,9 +17,14 @@ class InputTranslator {
   // happen; none for events that steer nothing.
   void Append(const SDL_Event& event, std::deque<InputEvent>& queue);
 
+  // The window shows each picture pixel as `scale` x `scale` device pixels,
+  // the unit SDL reports the pointer in.
+  void SetScale(int scale) { scale_ = scale; }
+
  private:
   // Client-area position of the last pointer move reported.
   std::optional<std::pair<int, int>> last_pointer_;
+  int scale_ = 1;
 };
 
 }  // namespace velmo

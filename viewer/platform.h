@@ -23,6 +23,10 @@ void VideoStarted();
 // Once the window is open: its icon, and what the display needs for it.
 void AdoptWindow(SDL_Window* window);
 
+// Device pixels a picture pixel on the screen the window opens on, as the
+// desktop asks for high-density screens: a whole number, 1 unless asked.
+int DesktopScale(SDL_Window* window);
+
 // How often the screen the window is on shows a new picture, in Hz; 0 when
 // the display does not say.
 double DisplayRefreshHz(SDL_Window* window);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/desktop_scale.h"
 #include "viewer/embedded_icons.h"
 #include "viewer/platform.h"
 #include "viewer/viewer_window.h"
@@ -136,6 +137,15 @@ void AdoptWindow(SDL_Window* window) {
       const_cast<std::uint8_t*>(largest.Rgba.data()), largest.Size, largest.Size, 32, largest.Size * 4,
       SDL_PIXELFORMAT_RGBA32));
   if (surface) SDL_SetWindowIcon(window, surface.get());
+}
+
+int DesktopScale(SDL_Window* window) {
+  // On X as GTK has it: GDK_SCALE first, else the density the desktop sets
+  // in Xft.dpi. A Wayland compositor scales its windows itself.
+  if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") return 1;
+  if (const auto scale = ScaleFromGdkScale(std::getenv("GDK_SCALE"))) return *scale;
+  const auto dpi = XftDpiFromResources(XResources(window));
+  return dpi ? IntegerScaleForDpi(*dpi) : 1;
 }
 
 double DisplayRefreshHz(SDL_Window* window) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/desktop_scale.h"
 #include "viewer/platform.h"
 
 namespace velmo {
@@ -26,6 +27,14 @@ void VideoStarted() {}
 // SDL gives its window class the first icon in the executable, the one the
 // resource script puts there in every size: nothing to do per window.
 void AdoptWindow(SDL_Window*) {}
+
+int DesktopScale(SDL_Window* window) {
+  // The monitor's own density, as the program is per-monitor DPI aware.
+  float diagonal = 0, across = 0, down = 0;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetDisplayDPI(display, &diagonal, &across, &down) != 0) return 1;
+  return IntegerScaleForDpi(across);
+}
 
 double DisplayRefreshHz(SDL_Window* window) {
   SDL_DisplayMode mode;

@@ -16,6 +16,7 @@
 #include "frontend/window_caption.h"
 #include "viewer/embedded_frames.h"
 #include "viewer/page_arena.h"
+#include "viewer/pixel_blocks.h"
 #include "viewer/platform.h"
 #include "viewer/wayland_framebuffer.h"
 
@@ -24,9 +25,10 @@ namespace {
 
 std::string SdlReason() { return SDL_GetError(); }
 
-void DrawSunkenEdge(SDL_Surface* surface) {
+void DrawSunkenEdge(SDL_Surface* surface, int scale) {
   for (const EdgeLine& line : SunkenEdge) {
-    const SDL_Rect rect{line.X1, line.Y1, line.X2 - line.X1 + 1, line.Y2 - line.Y1 + 1};
+    const SDL_Rect rect{line.X1 * scale, line.Y1 * scale, (line.X2 - line.X1 + 1) * scale,
+                        (line.Y2 - line.Y1 + 1) * scale};
     const auto grey = static_cast<Uint8>(line.Grey);
     SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, grey, grey, grey));
   }
@@ -63,10 +65,11 @@ struct SurfaceDeleter {
 // docks leave free, and on a screen too small for it at that part's top-left
 // corner, so that the title bar and the corner of the picture (the fastest
 // pace) are on screen; the part that does not fit goes off right and below.
-SDL_Point WindowPlace() {
+SDL_Point WindowPlace(int scale) {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
-  return {usable.x + std::max(0, (usable.w - ClientWidth) / 2), usable.y + std::max(0, (usable.h - ClientHeight) / 2)};
+  return {usable.x + std::max(0, (usable.w - ClientWidth * scale) / 2),
+          usable.y + std::max(0, (usable.h - ClientHeight * scale) / 2)};
 }
 
 // Toolkit drivers that draw nowhere a person can see.
@@ -110,9 +113,19 @@ void ViewerWindow::WindowDeleter::operator()(SDL_Window* window) const {
 ViewerWindow::ViewerWindow()
     : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight),
       first_frame_(std::async(std::launch::async, [this] { store_.Load(0); })) {
-  const SDL_Point place = WindowPlace();
-  window_.reset(SDL_CreateWindow(WindowCaption, place.x, place.y, ClientWidth, ClientHeight, SDL_WINDOW_SHOWN));
+  const SDL_Point place = WindowPlace(1);
+  window_.reset(SDL_CreateWindow(WindowCaption, place.x, place.y, ClientWidth, ClientHeight, SDL_WINDOW_HIDDEN));
   if (!window_) throw ViewerUnavailable("cannot open the window (" + SdlReason() + ")");
+  // On a desktop that asks for it (a high-density screen) the window opens
+  // that many times as large, each picture pixel an exact block of pixels.
+  scale_ = DesktopScale(window_.get());
+  if (scale_ > 1) {
+    SDL_SetWindowSize(window_.get(), ClientWidth * scale_, ClientHeight * scale_);
+    const SDL_Point scaled = WindowPlace(scale_);
+    SDL_SetWindowPosition(window_.get(), scaled.x, scaled.y);
+  }
+  translator_.SetScale(scale_);
+  SDL_ShowWindow(window_.get());
   try {
     wayland_ = WaylandFramebuffer::For(window_.get());
   } catch (const std::runtime_error& error) {
@@ -187,18 +200,38 @@ void ViewerWindow::Draw(SDL_Surface* surface, int slot) {
   const YuvPicture& picture = store_.Slot(slot);
   const PictureArea area = Difference(drawn_slot_, slot);
   const auto order = OrderFor(surface->format->format);
-  if (order && SDL_MUSTLOCK(surface) == 0) {
-    auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + SurfaceBorder * surface->pitch +
-                   SurfaceBorder * surface->format->BytesPerPixel;
-    converter_.ConvertYuv(picture, area, pixels, surface->pitch, *order);
+  auto* corner = static_cast<std::uint8_t*>(surface->pixels) + SurfaceBorder * scale_ * surface->pitch +
+                 SurfaceBorder * scale_ * surface->format->BytesPerPixel;
+  if (order && SDL_MUSTLOCK(surface) == 0 && scale_ == 1) {
+    converter_.ConvertYuv(picture, area, corner, surface->pitch, *order);
+  } else if (order && SDL_MUSTLOCK(surface) == 0) {
+    // Each picture pixel a block: the changed area is turned into pixels
+    // once, then copied out as blocks.
+    const int pixel_size = surface->format->BytesPerPixel;
+    const int pitch = picture.Width * pixel_size;
+    staging_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.Height));
+    converter_.ConvertYuv(picture, area, staging_.data(), pitch, *order);
+    CopyAsBlocks(staging_.data() + area.Y * pitch + area.X * pixel_size, pitch,
+                 corner + area.Y * scale_ * surface->pitch + area.X * scale_ * pixel_size, surface->pitch,
+                 area.Width, area.Height, pixel_size, scale_);
   } else {
-    // A framebuffer layout TurboJPEG cannot write: go through a staging picture.
+    // A framebuffer layout TurboJPEG cannot write: go through a staging
+    // picture, scaled first if need be, which SDL converts.
     std::unique_ptr<SDL_Surface, SurfaceDeleter> staging(
         SDL_CreateRGBSurfaceWithFormat(0, picture.Width, picture.Height, 32, SDL_PIXELFORMAT_RGB888));
     if (!staging) return;
     converter_.ConvertYuv(picture, static_cast<std::uint8_t*>(staging->pixels), staging->pitch,
                           PixelOrder::Bgrx);
-    SDL_Rect target{SurfaceBorder, SurfaceBorder, picture.Width, picture.Height};
+    if (scale_ > 1) {
+      std::unique_ptr<SDL_Surface, SurfaceDeleter> scaled(SDL_CreateRGBSurfaceWithFormat(
+          0, picture.Width * scale_, picture.Height * scale_, 32, SDL_PIXELFORMAT_RGB888));
+      if (!scaled) return;
+      CopyAsBlocks(static_cast<const std::uint8_t*>(staging->pixels), staging->pitch,
+                   static_cast<std::uint8_t*>(scaled->pixels), scaled->pitch, picture.Width, picture.Height, 4,
+                   scale_);
+      staging = std::move(scaled);
+    }
+    SDL_Rect target{SurfaceBorder * scale_, SurfaceBorder * scale_, staging->w, staging->h};
     SDL_BlitSurface(staging.get(), nullptr, surface, &target);
   }
   drawn_slot_ = slot;
@@ -240,7 +273,7 @@ void ViewerWindow::Paint(bool whole) {
     const bool covered = has_picture && store_.Slot(shown_slot_).Width >= VisibleWidth &&
                          store_.Slot(shown_slot_).Height >= VisibleHeight;
     if (!covered) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    DrawSunkenEdge(surface);
+    DrawSunkenEdge(surface, scale_);
   }
   // The framebuffer may hold the picture already, made ready in the pause.
   if (has_picture && drawn_slot_ != shown_slot_) Draw(surface, shown_slot_);
@@ -249,7 +282,8 @@ void ViewerWindow::Paint(bool whole) {
   } else {
     // Only what differs from the picture on screen goes to the screen.
     const PictureArea area = Difference(screen_slot_, shown_slot_);
-    const SDL_Rect changed{SurfaceBorder + area.X, SurfaceBorder + area.Y, area.Width, area.Height};
+    const SDL_Rect changed{(SurfaceBorder + area.X) * scale_, (SurfaceBorder + area.Y) * scale_,
+                           area.Width * scale_, area.Height * scale_};
     if (!area.Empty()) Present(&changed, 1);
   }
   screen_slot_ = has_picture ? shown_slot_ : -1;

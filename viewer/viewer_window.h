@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "playback/viewer_port.h"
 #include "viewer/frame_store.h"
@@ -85,6 +87,8 @@ class ViewerWindow final : public ViewerPort {
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   std::unique_ptr<WaylandFramebuffer> wayland_;  // on Wayland only
   JpegDecoder converter_;  // turns stored planes into pixels at show time
+  int scale_ = 1;           // device pixels a picture pixel, each way
+  std::vector<std::uint8_t> staging_;  // a picture's pixels before they are scaled
   int shown_slot_ = -1;     // the picture to be on screen
   int screen_slot_ = -1;    // the picture the screen was last sent
   int drawn_slot_ = -1;     // in the framebuffer: the one on screen, or the next one made ready

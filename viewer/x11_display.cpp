@@ -137,6 +137,14 @@ bool OfferIconSizes(SDL_Window* window, std::span<const EmbeddedIcon> icons) {
   return true;
 }
 
+std::string XResources(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  const char* resources = XResourceManagerString(info.info.x11.display);
+  return resources != nullptr ? resources : "";
+}
+
 double RefreshRateHz(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
