@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -29,7 +30,19 @@ void VideoStarted() {}
 void AdoptWindow(SDL_Window*) {}
 
 int DesktopScale(SDL_Window* window) {
-  // The monitor's own density, as the program is per-monitor DPI aware.
+  // The monitor's own density, as the program is per-monitor DPI aware:
+  // GetDpiForWindow (Windows 10 1607 on) where the system has it, looked up
+  // so that older systems still start the program; else what SDL reads.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  const auto get_dpi = user32 != nullptr ? reinterpret_cast<GetDpiForWindowFunction>(
+                                               reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))
+                                         : nullptr;
+  if (get_dpi != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WINDOWS) {
+    if (const UINT dpi = get_dpi(info.info.win.window); dpi > 0) return IntegerScaleForDpi(dpi);
+  }
   float diagonal = 0, across = 0, down = 0;
   const int display = SDL_GetWindowDisplayIndex(window);
   if (display < 0 || SDL_GetDisplayDPI(display, &diagonal, &across, &down) != 0) return 1;

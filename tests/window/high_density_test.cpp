@@ -7,10 +7,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"
+#include "playback/playback_state.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -33,11 +35,11 @@ struct ScaledShot {
   std::uint32_t corner = 0;  // the outer edge's top-left pixel
 };
 
-std::optional<ScaledShot> ReadScaled(XClient& x, XWindow window, int scale) {
+std::optional<ScaledShot> ReadScaled(XClient& x, XWindow window, int scale, bool check_blocks) {
   const auto shot = x.Grab(window, {0, 0, ClientWidth * scale, ClientHeight * scale});
   if (!shot) return std::nullopt;
   ScaledShot out;
-  for (int y = 0; y < ClientHeight && out.exact_blocks; ++y) {
+  for (int y = 0; y < ClientHeight && out.exact_blocks && check_blocks; ++y) {
     for (int x0 = 0; x0 < ClientWidth; ++x0) {
       const std::uint32_t first = shot->At(x0 * scale, y * scale);
       for (int dy = 0; dy < scale; ++dy) {
@@ -80,45 +82,58 @@ TEST_P(HighDensityTest, OpensScaledDrawsExactBlocksAndStillSteers) {
   EXPECT_EQ(inside.width, ClientWidth * n) << desktop.what;
   EXPECT_EQ(inside.height, ClientHeight * n) << desktop.what;
 
-  // The frame on screen, taken at the window's own size; nothing while the
-  // blocks are not exact (a picture half drawn) or no frame matches.
-  bool exact = true;
-  auto frame_now = [&]() -> std::optional<int> {
-    const auto shot = ReadScaled(x, velmo.Window(), n);
-    if (!shot) return std::nullopt;
-    exact = shot->exact_blocks;
+  // The frame on screen, taken at the window's own size (one pixel a
+  // block); with `exact`, only once every block is one colour.
+  auto frame_now = [&](bool exact) -> std::optional<int> {
+    const auto shot = ReadScaled(x, velmo.Window(), n, exact);
+    if (!shot || !shot->exact_blocks) return std::nullopt;
     return matcher.Match(shot->picture);
   };
   auto wait_for = [&](int frame) {
     const auto deadline = std::chrono::steady_clock::now() + kLong;
     while (std::chrono::steady_clock::now() < deadline) {
-      if (frame_now() == frame) return true;
+      if (frame_now(false) == frame) return true;
     }
     return false;
   };
+  // Paused, a frame stays: then every block of it must be exact. Longer
+  // than the start pace's second a frame, in which '/' may still wait for
+  // the pause under way to end.
+  auto settled_exact = [&]() -> std::optional<int> {
+    const auto deadline = std::chrono::steady_clock::now() + kLong;
+    std::optional<int> last;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto frame = frame_now(false);
+      if (frame && frame == last) return frame_now(true);
+      last = frame;
+      std::this_thread::sleep_for(milliseconds(1300));
+    }
+    return std::nullopt;
+  };
   ASSERT_TRUE(wait_for(1)) << desktop.what << ": frame 1 at scale " << n;
-  EXPECT_TRUE(exact) << desktop.what << ": every picture pixel an exact block";
-  const auto shot = ReadScaled(x, velmo.Window(), n);
+  const auto shot = ReadScaled(x, velmo.Window(), n, false);
   ASSERT_TRUE(shot);
   const auto edge = static_cast<std::uint32_t>(SunkenEdge[0].Grey);
   EXPECT_EQ(shot->corner & 0xFFFFFF, edge << 16 | edge << 8 | edge) << "the sunken edge";
 
   // Steered as at the window's own size: the pointer at the bottom-right
-  // block sets the pace there, '/' pauses on frame 0, and a click (at
-  // twice the size, beyond the window's own size) enters scrub mode, where
-  // a move down steps one frame.
+  // block sets the pace there, '/' pauses, every block of the frame it
+  // pauses on exact, and a click (at twice the size, beyond the window's
+  // own size) enters scrub mode, where a move down steps one frame.
   const int right = (SurfaceBorder + VisibleWidth - 1) * n, bottom = (ClientHeight - 1) * n;
   x.MovePointer(velmo.Window(), right, bottom);
   x.PressKey("slash");
-  EXPECT_TRUE(wait_for(0)) << desktop.what << ": '/' pauses on frame 0";
+  const auto paused = settled_exact();
+  ASSERT_TRUE(paused) << desktop.what << ": '/' pauses on a frame drawn in exact blocks";
+  const int p = *paused;
   x.MovePointer(velmo.Window(), 750 * n, 600 * n);
   x.Click();
   x.MovePointer(velmo.Window(), 750 * n, 650 * n);
-  EXPECT_TRUE(wait_for(1)) << desktop.what << ": a move down in scrub mode steps";
-  EXPECT_TRUE(exact) << desktop.what;
+  EXPECT_TRUE(wait_for((p + 1) % FrameCount)) << desktop.what << ": a move down in scrub mode steps";
   // Typed keys steer: '.' in scrub mode steps too.
   x.Type('.');
-  EXPECT_TRUE(wait_for(2)) << desktop.what << ": '.' steps";
+  EXPECT_TRUE(wait_for((p + 2) % FrameCount)) << desktop.what << ": '.' steps";
+  EXPECT_EQ(settled_exact(), (p + 2) % FrameCount) << desktop.what << ": in exact blocks";
 }
 
 INSTANTIATE_TEST_SUITE_P(
