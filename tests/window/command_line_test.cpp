@@ -28,7 +28,11 @@ Answer RunWith(const std::string& argument, const std::vector<std::string>& set)
     const auto status = velmo.WaitExit(milliseconds(20000));
     if (status && WIFEXITED(*status)) answer.status = WEXITSTATUS(*status);
   }
-  answer.out = FileText(out);
+  // A Windows program ends its lines as Windows does.
+  for (const char c : FileText(out)) {
+    if (c == '\n' && !answer.out.empty() && answer.out.back() == '\r') answer.out.pop_back();
+    answer.out += c;
+  }
   std::filesystem::remove(out);
   return answer;
 }
