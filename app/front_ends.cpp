@@ -1,4 +1,4 @@
-#include "front_ends.h"
+#include "app/front_ends.h"
 
 #include <algorithm>
 #include <string>

@@ -1,11 +1,12 @@
 // The Velmo viewer: opens its one window and plays the built-in frames until
-// the user quits. It takes no command line.
+// the user quits. Of the command line it answers --help and --version.
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "front_ends.h"
+#include "app/command_line.h"
+#include "app/front_ends.h"
 #include "pictures/jpeg_decoder.h"
 #include "playback/playback_loop.h"
 #include "viewer/platform.h"
@@ -44,7 +45,8 @@ std::unique_ptr<velmo::ViewerPort> OpenWindow() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto status = velmo::AnswerCommandLine(argc, argv)) return *status;
   try {
     const auto window = OpenWindow();
     velmo::PlaybackState state;

@@ -39,4 +39,17 @@ constexpr PicturePoint ToPictureUnits(int client_x, int client_y) {
           static_cast<float>((static_cast<double>(client_y) - SurfaceBorder) * TwipsPerPixel / TwipsPerUnitY)};
 }
 
+// The same for a window drawn at `scale` device pixels a picture pixel
+// (a high-density screen): the position is that of the picture pixel whose
+// block the pointer is on, so the pace and the clicks are those of the
+// window at its own size. Rounds toward minus infinity, for positions left
+// of and above the window too.
+constexpr PicturePoint ToPictureUnits(int device_x, int device_y, int scale) {
+  const auto unscale = [scale](int device) {
+    const long long d = device, n = scale < 1 ? 1 : scale;
+    return static_cast<int>(d >= 0 ? d / n : -((-d + n - 1) / n));
+  };
+  return ToPictureUnits(unscale(device_x), unscale(device_y));
+}
+
 }  // namespace velmo

@@ -7,8 +7,11 @@
 namespace velmo {
 namespace {
 
-// The visible part of the picture surface is the whole client area.
-bool OnPicture(int x, int y) { return x >= 0 && y >= 0 && x < ClientWidth && y < ClientHeight; }
+// The visible part of the picture surface is the whole client area, here
+// `scale` pixels a picture pixel.
+bool OnPicture(int x, int y, int scale) {
+  return x >= 0 && y >= 0 && x < ClientWidth * scale && y < ClientHeight * scale;
+}
 
 }  // namespace
 
@@ -30,14 +33,14 @@ void PointerRules::Move(int x, int y, std::deque<InputEvent>& queue) {
   const std::pair<int, int> position{x, y};
   if (last_ == position) return;
   last_ = position;
-  const PicturePoint at = ToPictureUnits(x, y);
+  const PicturePoint at = ToPictureUnits(x, y, scale_);
   queue.push_back(PointerMove{at.X, at.Y});
 }
 
 void PointerRules::LeftButton(bool pressed, int clicks, int x, int y, std::deque<InputEvent>& queue) {
   if (pressed) {
     if (clicks % 2 == 0) queue.push_back(DoubleClick{});
-  } else if (clicks % 2 == 1 && OnPicture(x, y)) {
+  } else if (clicks % 2 == 1 && OnPicture(x, y, scale_)) {
     queue.push_back(Click{});
   }
 }

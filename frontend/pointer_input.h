@@ -47,8 +47,13 @@ class PointerRules {
   // dragged off the picture and released there is no click.
   void LeftButton(bool pressed, int clicks, int x, int y, std::deque<InputEvent>& queue);
 
+  // The window shows each picture pixel as `scale` x `scale` of the pixels
+  // the pointer is reported in.
+  void SetScale(int scale) { scale_ = scale; }
+
  private:
   std::optional<std::pair<int, int>> last_;  // client position of the last move reported
+  int scale_ = 1;
 };
 
 }  // namespace velmo

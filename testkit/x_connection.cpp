@@ -132,6 +132,12 @@ std::optional<unsigned long> XConnection::CardinalProperty(XWindow window, const
   return value;
 }
 
+void XConnection::SetStringProperty(XWindow window, const char* name, const std::string& value) const {
+  XChangeProperty(display_, window, XInternAtom(display_, name, False), XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
+  XSync(display_, False);
+}
+
 std::string XConnection::TextProperty(XWindow window, const char* name) const {
   Atom type = None;
   int format = 0;

@@ -71,6 +71,9 @@ class XConnection {
   std::optional<unsigned long> CardinalProperty(XWindow window, const char* name) const;
   std::string TextProperty(XWindow window, const char* name) const;
   bool HasProperty(XWindow window, const char* name) const;
+  // Sets a STRING property (as the root window's RESOURCE_MANAGER, which
+  // holds the desktop's X resources), and waits until the server has it.
+  void SetStringProperty(XWindow window, const char* name, const std::string& value) const;
   // A list of 32-bit CARDINALs (as _NET_WM_ICON); empty if there is none.
   std::vector<unsigned long> CardinalListProperty(XWindow window, const char* name) const;
   // The window's class hint (WM_CLASS): its instance name, then its class name.

@@ -16,6 +16,10 @@ class InputTranslator {
   // happen; none for events that steer nothing.
   void Append(const SDL_Event& event, std::deque<InputEvent>& queue);
 
+  // The window shows each picture pixel as `scale` x `scale` device pixels,
+  // the unit SDL reports the pointer in.
+  void SetScale(int scale) { pointer_.SetScale(scale); }
+
  private:
   PointerRules pointer_;
 };

@@ -23,6 +23,19 @@ void VideoStarted();
 // Once the window is open: its icon, and what the display needs for it.
 void AdoptWindow(SDL_Window* window);
 
+// Device pixels a picture pixel on the screen the window opens on, as the
+// desktop asks for high-density screens: a whole number, 1 unless asked.
+int DesktopScale(SDL_Window* window);
+
+// How often the screen the window is on shows a new picture, in Hz; 0 when
+// the display does not say.
+double DisplayRefreshHz(SDL_Window* window);
+
+// Makes standard output reach the terminal the program was started from,
+// if any, for the answers to --help and --version: a Windows program
+// without a console of its own attaches to its parent's.
+void ReachTerminal();
+
 // Ends the program at once with `status`, output flushed: no teardown of SDL
 // or the window, which the system drops with the process; tearing down
 // costs time and can race SDL's own wake-up messages to a dying window.

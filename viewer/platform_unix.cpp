@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/desktop_scale.h"
 #include "viewer/embedded_icons.h"
 #include "viewer/platform.h"
 #include "viewer/viewer_window.h"
@@ -94,6 +95,24 @@ void AdoptWindow(SDL_Window* window) {
       SDL_PIXELFORMAT_RGBA32));
   if (surface) SDL_SetWindowIcon(window, surface.get());
 }
+
+int DesktopScale(SDL_Window* window) {
+  // On X as GTK has it: GDK_SCALE first, else the density the desktop sets
+  // in Xft.dpi. A Wayland compositor scales its windows itself.
+  if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") return 1;
+  if (const auto scale = ScaleFromGdkScale(std::getenv("GDK_SCALE"))) return *scale;
+  const auto dpi = XftDpiFromResources(XResources(window));
+  return dpi ? IntegerScaleForDpi(*dpi) : 1;
+}
+
+double DisplayRefreshHz(SDL_Window* window) {
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") return RefreshRateHz(window);
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+}
+
+void ReachTerminal() {}
 
 void EndProgramNow(int status) {
   std::fflush(nullptr);

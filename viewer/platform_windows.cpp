@@ -1,9 +1,11 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/desktop_scale.h"
 #include "viewer/platform.h"
 
 namespace velmo {
@@ -26,6 +28,39 @@ void VideoStarted() {}
 // SDL gives its window class the first icon in the executable, the one the
 // resource script puts there in every size: nothing to do per window.
 void AdoptWindow(SDL_Window*) {}
+
+int DesktopScale(SDL_Window* window) {
+  // The monitor's own density, as the program is per-monitor DPI aware:
+  // GetDpiForWindow (Windows 10 1607 on) where the system has it, looked up
+  // so that older systems still start the program; else what SDL reads.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  const auto get_dpi = user32 != nullptr ? reinterpret_cast<GetDpiForWindowFunction>(
+                                               reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))
+                                         : nullptr;
+  if (get_dpi != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WINDOWS) {
+    if (const UINT dpi = get_dpi(info.info.win.window); dpi > 0) return IntegerScaleForDpi(dpi);
+  }
+  float diagonal = 0, across = 0, down = 0;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetDisplayDPI(display, &diagonal, &across, &down) != 0) return 1;
+  return IntegerScaleForDpi(across);
+}
+
+double DisplayRefreshHz(SDL_Window* window) {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+}
+
+void ReachTerminal() {
+  // Output redirected to a file or a pipe has its handle already.
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) return;
+  if (AttachConsole(ATTACH_PARENT_PROCESS)) std::freopen("CONOUT$", "w", stdout);
+}
 
 void EndProgramNow(int status) {
   std::fflush(nullptr);

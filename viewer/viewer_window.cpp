@@ -16,6 +16,7 @@
 #include "frontend/window_caption.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/page_arena.h"
+#include "viewer/pixel_blocks.h"
 #include "viewer/platform.h"
 
 namespace velmo {
@@ -23,9 +24,10 @@ namespace {
 
 std::string SdlReason() { return SDL_GetError(); }
 
-void DrawSunkenEdge(SDL_Surface* surface) {
+void DrawSunkenEdge(SDL_Surface* surface, int scale) {
   for (const EdgeLine& line : SunkenEdge) {
-    const SDL_Rect rect{line.X1, line.Y1, line.X2 - line.X1 + 1, line.Y2 - line.Y1 + 1};
+    const SDL_Rect rect{line.X1 * scale, line.Y1 * scale, (line.X2 - line.X1 + 1) * scale,
+                        (line.Y2 - line.Y1 + 1) * scale};
     const auto grey = static_cast<Uint8>(line.Grey);
     SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, grey, grey, grey));
   }
@@ -62,10 +64,11 @@ struct SurfaceDeleter {
 // docks leave free, and on a screen too small for it at that part's top-left
 // corner, so that the title bar and the corner of the picture (the fastest
 // pace) are on screen; the part that does not fit goes off right and below.
-SDL_Point WindowPlace() {
+SDL_Point WindowPlace(int scale) {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
-  return {usable.x + std::max(0, (usable.w - ClientWidth) / 2), usable.y + std::max(0, (usable.h - ClientHeight) / 2)};
+  return {usable.x + std::max(0, (usable.w - ClientWidth * scale) / 2),
+          usable.y + std::max(0, (usable.h - ClientHeight * scale) / 2)};
 }
 
 // Toolkit drivers that draw nowhere a person can see.
@@ -109,11 +112,22 @@ void ViewerWindow::WindowDeleter::operator()(SDL_Window* window) const {
 ViewerWindow::ViewerWindow()
     : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight),
       first_frame_(std::async(std::launch::async, [this] { store_.Load(0); })) {
-  const SDL_Point place = WindowPlace();
-  window_.reset(SDL_CreateWindow(WindowCaption, place.x, place.y, ClientWidth, ClientHeight, SDL_WINDOW_SHOWN));
+  const SDL_Point place = WindowPlace(1);
+  window_.reset(SDL_CreateWindow(WindowCaption, place.x, place.y, ClientWidth, ClientHeight, SDL_WINDOW_HIDDEN));
   if (!window_) throw ViewerUnavailable("cannot open the window (" + SdlReason() + ")");
+  // On a desktop that asks for it (a high-density screen) the window opens
+  // that many times as large, each picture pixel an exact block of pixels.
+  scale_ = DesktopScale(window_.get());
+  if (scale_ > 1) {
+    SDL_SetWindowSize(window_.get(), ClientWidth * scale_, ClientHeight * scale_);
+    const SDL_Point scaled = WindowPlace(scale_);
+    SDL_SetWindowPosition(window_.get(), scaled.x, scaled.y);
+  }
+  translator_.SetScale(scale_);
+  SDL_ShowWindow(window_.get());
   if (Framebuffer() == nullptr) throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
   AdoptWindow(window_.get());
+  ReadRefreshRate();
   // No SDL_StartTextInput: SDL delivers typed text from the start.
   SDL_RaiseWindow(window_.get());
 }
@@ -127,19 +141,36 @@ void ViewerWindow::LoadFrame(int slot) {
   store_.Load(slot);
 }
 
+void ViewerWindow::ReadRefreshRate() {
+  // 60 Hz where the display says nothing (a virtual X server), as most screens.
+  const double hz = DisplayRefreshHz(window_.get());
+  const double used = hz >= 1 && hz <= 1000 ? hz : 60;
+  refresh_period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / used));
+}
+
 void ViewerWindow::ShowFrame(int slot) {
   // The same picture again (as in every pause while paused) is on screen
-  // already; an expose still repaints it.
+  // already, or on its way; an expose still repaints it.
   if (slot == shown_slot_) return;
+  pace_log_.Stepped(slot);
   shown_slot_ = slot;
-  Paint(false);
+  unsent_ = true;
+  SendDuePicture();
+}
+
+void ViewerWindow::SendDuePicture() {
+  // Before the next refresh it waits: the wait for events sends it then,
+  // unless a newer picture has taken its place by that time.
+  if (unsent_ && Clock::now() >= next_send_) Paint(false);
 }
 
 void ViewerWindow::ExpectFrame(int slot) { expected_slot_ = slot; }
 
-void ViewerWindow::PrepareExpectedFrame() {
+void ViewerWindow::PrepareExpectedFrame(Clock::time_point deadline) {
   const int slot = std::exchange(expected_slot_, -1);
   if (slot < 0 || slot == drawn_slot_ || !store_.Loaded(slot)) return;
+  // A picture due before the next refresh would likely be passed over.
+  if (unsent_ || deadline < next_send_) return;
   SDL_Surface* surface = Framebuffer();
   // A new framebuffer is painted whole by the next show first.
   if (surface == nullptr || surface != painted_surface_) return;
@@ -163,18 +194,38 @@ void ViewerWindow::Draw(SDL_Surface* surface, int slot) {
   const YuvPicture& picture = store_.Slot(slot);
   const PictureArea area = Difference(drawn_slot_, slot);
   const auto order = OrderFor(surface->format->format);
-  if (order && SDL_MUSTLOCK(surface) == 0) {
-    auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + SurfaceBorder * surface->pitch +
-                   SurfaceBorder * surface->format->BytesPerPixel;
-    converter_.ConvertYuv(picture, area, pixels, surface->pitch, *order);
+  auto* corner = static_cast<std::uint8_t*>(surface->pixels) + SurfaceBorder * scale_ * surface->pitch +
+                 SurfaceBorder * scale_ * surface->format->BytesPerPixel;
+  if (order && SDL_MUSTLOCK(surface) == 0 && scale_ == 1) {
+    converter_.ConvertYuv(picture, area, corner, surface->pitch, *order);
+  } else if (order && SDL_MUSTLOCK(surface) == 0) {
+    // Each picture pixel a block: the changed area is turned into pixels
+    // once, then copied out as blocks.
+    const int pixel_size = surface->format->BytesPerPixel;
+    const int pitch = picture.Width * pixel_size;
+    staging_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.Height));
+    converter_.ConvertYuv(picture, area, staging_.data(), pitch, *order);
+    CopyAsBlocks(staging_.data() + area.Y * pitch + area.X * pixel_size, pitch,
+                 corner + area.Y * scale_ * surface->pitch + area.X * scale_ * pixel_size, surface->pitch,
+                 area.Width, area.Height, pixel_size, scale_);
   } else {
-    // A framebuffer layout TurboJPEG cannot write: go through a staging picture.
+    // A framebuffer layout TurboJPEG cannot write: go through a staging
+    // picture, scaled first if need be, which SDL converts.
     std::unique_ptr<SDL_Surface, SurfaceDeleter> staging(
         SDL_CreateRGBSurfaceWithFormat(0, picture.Width, picture.Height, 32, SDL_PIXELFORMAT_RGB888));
     if (!staging) return;
     converter_.ConvertYuv(picture, static_cast<std::uint8_t*>(staging->pixels), staging->pitch,
                           PixelOrder::Bgrx);
-    SDL_Rect target{SurfaceBorder, SurfaceBorder, picture.Width, picture.Height};
+    if (scale_ > 1) {
+      std::unique_ptr<SDL_Surface, SurfaceDeleter> scaled(SDL_CreateRGBSurfaceWithFormat(
+          0, picture.Width * scale_, picture.Height * scale_, 32, SDL_PIXELFORMAT_RGB888));
+      if (!scaled) return;
+      CopyAsBlocks(static_cast<const std::uint8_t*>(staging->pixels), staging->pitch,
+                   static_cast<std::uint8_t*>(scaled->pixels), scaled->pitch, picture.Width, picture.Height, 4,
+                   scale_);
+      staging = std::move(scaled);
+    }
+    SDL_Rect target{SurfaceBorder * scale_, SurfaceBorder * scale_, staging->w, staging->h};
     SDL_BlitSurface(staging.get(), nullptr, surface, &target);
   }
   drawn_slot_ = slot;
@@ -191,6 +242,9 @@ void ViewerWindow::Present(const SDL_Rect* rects, int count) {
 }
 
 void ViewerWindow::Paint(bool whole) {
+  // Whatever comes of it, the picture has had its turn: a framebuffer that
+  // is back shows it on its expose.
+  unsent_ = false;
   SDL_Surface* surface = Framebuffer();
   if (surface == nullptr) return;
   if (surface != painted_surface_) {
@@ -208,7 +262,7 @@ void ViewerWindow::Paint(bool whole) {
     const bool covered = has_picture && store_.Slot(shown_slot_).Width >= VisibleWidth &&
                          store_.Slot(shown_slot_).Height >= VisibleHeight;
     if (!covered) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    DrawSunkenEdge(surface);
+    DrawSunkenEdge(surface, scale_);
   }
   // The framebuffer may hold the picture already, made ready in the pause.
   if (has_picture && drawn_slot_ != shown_slot_) Draw(surface, shown_slot_);
@@ -217,14 +271,19 @@ void ViewerWindow::Paint(bool whole) {
   } else {
     // Only what differs from the picture on screen goes to the screen.
     const PictureArea area = Difference(screen_slot_, shown_slot_);
-    const SDL_Rect changed{SurfaceBorder + area.X, SurfaceBorder + area.Y, area.Width, area.Height};
+    const SDL_Rect changed{(SurfaceBorder + area.X) * scale_, (SurfaceBorder + area.Y) * scale_,
+                           area.Width * scale_, area.Height * scale_};
     if (!area.Empty()) Present(&changed, 1);
   }
   screen_slot_ = has_picture ? shown_slot_ : -1;
+  if (has_picture) pace_log_.Sent(shown_slot_);
+  next_send_ = Clock::now() + refresh_period_;
 }
 
 void ViewerWindow::Translate(const SDL_Event& event) {
   if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) Paint(true);
+  // Moved to another screen, the window takes that screen's refresh.
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_MOVED) ReadRefreshRate();
   translator_.Append(event, queued_);
 }
 
@@ -236,27 +295,43 @@ std::optional<InputEvent> ViewerWindow::TakeQueued() {
 }
 
 std::optional<InputEvent> ViewerWindow::PollEvent() {
+  // At the fastest pace the loop asks after every step, thousands of times a
+  // second: the display's connection is read at most once a millisecond,
+  // which no one can tell, instead of a system call or two each time.
+  constexpr auto kPumpInterval = std::chrono::milliseconds(1);
+  if (queued_.empty() && Clock::now() - last_pump_ >= kPumpInterval) {
+    SDL_PumpEvents();
+    last_pump_ = Clock::now();
+  }
   SDL_Event event;
-  while (queued_.empty() && SDL_PollEvent(&event)) Translate(event);
+  while (queued_.empty() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    Translate(event);
+  }
   return TakeQueued();
 }
 
 std::optional<InputEvent> ViewerWindow::WaitEvent(Clock::time_point deadline) {
   // The pause has begun: the time to make the next picture is now, not
   // when it is due.
-  PrepareExpectedFrame();
+  PrepareExpectedFrame(deadline);
   using std::chrono::milliseconds;
-  // SDL waits in whole milliseconds; the last part of the pause is a precise
+  // SDL waits in whole milliseconds; the last part of the wait is a precise
   // sleep, and what arrives during it waits for the next round of events.
   constexpr auto kSdlSlack = milliseconds(2);
   constexpr auto kLongestSdlWait = milliseconds(1000000);
   SDL_Event event;
   while (queued_.empty()) {
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return std::nullopt;
+    SendDuePicture();
+    // A picture waiting for the refresh wakes the wait when it comes.
+    const auto wake = unsent_ ? std::min(deadline, next_send_) : deadline;
+    const auto left = wake - Clock::now();
+    if (left <= Clock::duration::zero()) {
+      if (wake == deadline) return std::nullopt;
+      continue;
+    }
     if (left < kSdlSlack) {
-      std::this_thread::sleep_until(deadline);
-      return std::nullopt;
+      std::this_thread::sleep_until(wake);
+      continue;
     }
     const auto wait = std::min(std::chrono::duration_cast<milliseconds>(left - kSdlSlack / 2),
                                kLongestSdlWait);

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "playback/viewer_port.h"
 #include "pictures/frame_store.h"
 #include "viewer/input_translator.h"
+#include "viewer/pace_log.h"
 
 struct SDL_Rect;
 struct SDL_Window;
@@ -25,7 +28,9 @@ struct ViewerUnavailable : std::runtime_error {
 // The program's one window and its picture surface, on SDL2: shows store
 // slots unscaled inside a sunken edge and reports input as InputEvents.
 // Frames are turned into pixels straight in the window's own framebuffer,
-// so no picture is ever held in display pixels.
+// so no picture is ever held in display pixels. The loop may step faster
+// than the screen refreshes: a picture goes to the screen at most once a
+// refresh, the one shown last, so no work goes into pictures nobody sees.
 class ViewerWindow final : public ViewerPort {
  public:
   // Opens and shows the window. Throws ViewerUnavailable with a one-line reason.
@@ -60,8 +65,14 @@ class ViewerWindow final : public ViewerPort {
   void Draw(SDL_Surface* surface, int slot);
   // What differs between two slots' pictures; all of `to_slot` without a `from_slot`.
   PictureArea Difference(int from_slot, int to_slot);
-  // Draws the expected frame into the framebuffer ahead of its showing.
-  void PrepareExpectedFrame();
+  // Draws the expected frame into the framebuffer ahead of its showing, if
+  // it can go to the screen when due at `deadline`.
+  void PrepareExpectedFrame(Clock::time_point deadline);
+  // Sends the picture shown last to the screen if it waits for a refresh
+  // and the refresh has come.
+  void SendDuePicture();
+  // Reads how often the screen the window is on refreshes.
+  void ReadRefreshRate();
   // Turns an SDL event into input events (queued) or serves it (repaints).
   void Translate(const SDL_Event& event);
   std::optional<InputEvent> TakeQueued();
@@ -73,6 +84,8 @@ class ViewerWindow final : public ViewerPort {
   SdlVideo video_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   JpegDecoder converter_;  // turns stored planes into pixels at show time
+  int scale_ = 1;           // device pixels a picture pixel, each way
+  std::vector<std::uint8_t> staging_;  // a picture's pixels before they are scaled
   int shown_slot_ = -1;     // the picture to be on screen
   int screen_slot_ = -1;    // the picture the screen was last sent
   int drawn_slot_ = -1;     // in the framebuffer: the one on screen, or the next one made ready
@@ -82,6 +95,11 @@ class ViewerWindow final : public ViewerPort {
     PictureArea area;
   } last_difference_;  // the last two pictures compared
   SDL_Surface* painted_surface_ = nullptr;  // framebuffer the edge was last drawn in
+  bool unsent_ = false;      // the shown picture waits for the next refresh
+  Clock::duration refresh_period_{};
+  Clock::time_point next_send_{};  // no picture goes to the screen before
+  Clock::time_point last_pump_{};  // when the display's events were last read
+  PaceLog pace_log_;
   InputTranslator translator_;
   std::deque<InputEvent> queued_;  // a text event can carry several characters
 };

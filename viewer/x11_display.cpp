@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,6 +135,58 @@ bool OfferIconSizes(SDL_Window* window, std::span<const EmbeddedIcon> icons) {
                   XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
                   static_cast<int>(data.size()));
   return true;
+}
+
+std::string XResources(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  const char* resources = XResourceManagerString(info.info.x11.display);
+  return resources != nullptr ? resources : "";
+}
+
+double RefreshRateHz(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  Display* display = info.info.x11.display;
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  // 1.3 reads the current set-up without probing the outputs (which takes
+  // tens of milliseconds and may flicker the screen).
+  if (!XRRQueryExtension(display, &event_base, &error_base) || !XRRQueryVersion(display, &major, &minor) ||
+      major * 100 + minor < 103) {
+    return 0;
+  }
+  const Window root = DefaultRootWindow(display);
+  int centre_x = 0, centre_y = 0;
+  Window child = 0;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  XTranslateCoordinates(display, info.info.x11.window, root, width / 2, height / 2, &centre_x, &centre_y, &child);
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+  if (resources == nullptr) return 0;
+  double fastest = 0, under_centre = 0;
+  for (int c = 0; c < resources->ncrtc; ++c) {
+    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[c]);
+    if (crtc == nullptr) continue;
+    for (int m = 0; m < resources->nmode && crtc->mode != None; ++m) {
+      const XRRModeInfo& mode = resources->modes[m];
+      if (mode.id != crtc->mode) continue;
+      double lines = mode.vTotal;
+      if (mode.modeFlags & RR_DoubleScan) lines *= 2;
+      if (mode.modeFlags & RR_Interlace) lines /= 2;
+      const double pixels = static_cast<double>(mode.hTotal) * lines;
+      const double hz = pixels > 0 ? static_cast<double>(mode.dotClock) / pixels : 0;
+      fastest = std::max(fastest, hz);
+      if (centre_x >= crtc->x && centre_y >= crtc->y && centre_x < crtc->x + static_cast<int>(crtc->width) &&
+          centre_y < crtc->y + static_cast<int>(crtc->height)) {
+        under_centre = hz;
+      }
+    }
+    XRRFreeCrtcInfo(crtc);
+  }
+  XRRFreeScreenResources(resources);
+  return under_centre > 0 ? under_centre : fastest;
 }
 
 }  // namespace velmo

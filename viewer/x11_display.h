@@ -45,4 +45,13 @@ void SkipCrossingNotices(SDL_Window* window);
 // window not on X.
 bool OfferIconSizes(SDL_Window* window, std::span<const EmbeddedIcon> icons);
 
+// The X resources the display's RESOURCE_MANAGER held when SDL connected
+// (Xft.dpi among them); empty for a window not on X or without any.
+std::string XResources(SDL_Window* window);
+
+// The refresh rate of the screen (RandR's CRTC) under the window's centre,
+// else the fastest one lit; 0 when RandR says nothing (Xvfb) or for a
+// window not on X.
+double RefreshRateHz(SDL_Window* window);
+
 }  // namespace velmo

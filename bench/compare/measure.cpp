@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+
+#include <unistd.h>
 
 #include "frontend/picture_scale.h"
 #include "playback/playback_loop.h"
@@ -48,6 +51,32 @@ std::int64_t VelmoPauseAt(int x, int y) {
   return PauseCounts(state.Delay);
 }
 
+// Where velmo writes its pace log (VELMO_PACE_LOG): a step of the loop per
+// line "s T SLOT", a picture sent to the screen "p T SLOT", T in
+// microseconds on the monotonic clock NowMs() reads too.
+std::filesystem::path PaceLogPath() {
+  return std::filesystem::temp_directory_path() / ("velmo-bench-pace-" + std::to_string(getpid()) + ".log");
+}
+
+// The times (ms) of the steps velmo logged between `from_ms` and `to_ms`;
+// nothing if it keeps no log (an older build, or under Wine).
+std::optional<std::vector<double>> LoggedSteps(double from_ms, double to_ms) {
+  std::ifstream log(PaceLogPath());
+  if (!log) return std::nullopt;
+  std::vector<double> steps;
+  char what = 0;
+  long long us = 0;
+  int slot = 0;
+  bool any = false;
+  while (log >> what >> us >> slot) {
+    any = true;
+    const double at_ms = static_cast<double>(us) / 1000;
+    if (what == 's' && at_ms > from_ms && at_ms <= to_ms) steps.push_back(at_ms);
+  }
+  if (!any) return std::nullopt;
+  return steps;
+}
+
 }  // namespace
 
 std::vector<PacePoint> VelmoPaces() {
@@ -69,7 +98,7 @@ struct Bench::Span {
   std::optional<int> first_frame, last_frame;
   std::vector<double> paint_times;  // frames painted inside the span
   int frames_between_reads = 0;     // frames painted between the two reads
-  double ms = 0;
+  double start_ms = 0, ms = 0;
   double viewer_cpu_ns = 0, server_cpu_ns = 0;  // the scheduler's exact count
   double ticks_cpu_ns = 0;                      // viewer + server from utime + stime
   // Iterations whose frame never reached the screen, when both reads worked.
@@ -151,9 +180,10 @@ Figures Bench::Measure(const ViewerSpec& viewer) {
   const double server_rss_before = ResidentMemory(server_pid_);
   const auto home = std::filesystem::temp_directory_path() / "velmo-bench-home";
   std::filesystem::create_directories(home);
+  std::filesystem::remove(PaceLogPath());
   const auto env = testkit::EnvironmentWith(
       {"DISPLAY=" + display_, "HOME=" + home.string(), "XDG_CONFIG_HOME=" + home.string(),
-       "XDG_CACHE_HOME=" + home.string()},
+       "XDG_CACHE_HOME=" + home.string(), "VELMO_PACE_LOG=" + PaceLogPath().string()},
       {"WAYLAND_DISPLAY"});
 
   const CpuTime server_at_start = CpuOf(server_pid_);
@@ -213,7 +243,41 @@ Figures Bench::Measure(const ViewerSpec& viewer) {
     while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
   }
   Quit(viewer, window, figures);
+  // The log is whole once velmo has ended.
+  if (viewer.is_velmo && !first_only_) AddLoggedPace(figures);
+  std::filesystem::remove(PaceLogPath());
   return figures;
+}
+
+void Bench::AddLoggedPace(Figures& figures) {
+  auto periods_of = [](const std::vector<double>& times) {
+    std::vector<double> periods;
+    for (std::size_t i = 1; i < times.size(); ++i) periods.push_back(times[i] - times[i - 1]);
+    return periods;
+  };
+  const auto free_steps = LoggedSteps(free_run_.start_ms, free_run_.end_ms);
+  if (!free_steps) return;
+  // What a step takes beyond its pause: the median step without one.
+  const double step_ms = Median(periods_of(*free_steps));
+  figures["step_ms"] = step_ms;
+  figures["free_steps_per_s"] = free_steps->size() / ((free_run_.end_ms - free_run_.start_ms) / 1000);
+  std::vector<double> all_errors;
+  for (const LoggedRun& run : logged_runs_) {
+    const auto steps = LoggedSteps(run.start_ms, run.end_ms);
+    if (!steps) return;
+    std::vector<double> errors;
+    const double expected = run.pause_us / 1000.0 + step_ms;
+    for (double period : periods_of(*steps)) errors.push_back(std::abs(period - expected));
+    all_errors.insert(all_errors.end(), errors.begin(), errors.end());
+    const std::string key = "pace " + run.name;
+    figures[key + " expected_ms"] = expected;
+    figures[key + " period_ms"] = Median(periods_of(*steps));
+    figures[key + " err_median_ms"] = Median(errors);
+    figures[key + " err_worst_ms"] = errors.empty() ? NAN : *std::max_element(errors.begin(), errors.end());
+    figures[key + " steps"] = steps->size();
+  }
+  figures["pace_err_median_ms"] = Median(all_errors);
+  figures["pace_err_worst_ms"] = all_errors.empty() ? NAN : *std::max_element(all_errors.begin(), all_errors.end());
 }
 
 Figures Bench::MeasurePeer(const ViewerSpec& viewer, Window& window) {
@@ -291,6 +355,7 @@ Bench::Span Bench::Watch(Window& window, double ms) {
     if (gaps.size() > 3) text += " smallest gaps " + std::to_string(gaps[0]) + " " + std::to_string(gaps[1]) + " " + std::to_string(gaps[2]);
     Note(text);
   }
+  span.start_ms = t0;
   span.ms = t1 - t0;
   span.viewer_cpu_ns = v1.exact_ns - v0.exact_ns;
   span.server_cpu_ns = s1.exact_ns - s0.exact_ns;
@@ -331,7 +396,10 @@ Figures Bench::MeasureVelmo(Window& window) {
   };
   std::vector<PaceRun> runs;
   // The start pace: a second a frame.
+  logged_runs_.clear();
   runs.push_back({"start", PauseCounts(StartDelay), Watch(window, 5300)});
+  logged_runs_.push_back({"start", runs.back().pause_us, runs.back().span.start_ms,
+                          runs.back().span.start_ms + runs.back().span.ms});
   for (const PacePoint& pace : VelmoPaces()) {
     MovePointer(window, pace.x, pace.y);
     // The new pace starts after the pause under way.
@@ -339,6 +407,8 @@ Figures Bench::MeasureVelmo(Window& window) {
     while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
     const bool main_pace = pace.name == "bottom-right";
     runs.push_back({pace.name, VelmoPauseAt(pace.x, pace.y), Watch(window, main_pace ? 3000 : 1500)});
+    logged_runs_.push_back({pace.name, runs.back().pause_us, runs.back().span.start_ms,
+                            runs.back().span.start_ms + runs.back().span.ms});
     if (main_pace) {
       figures["cpu_frame_ms"] = runs.back().span.CpuPerFrameMs();
       figures["cpu_frame_ticks_ms"] = runs.back().span.ticks_cpu_ns / 1e6 / runs.back().span.paint_times.size();
@@ -356,6 +426,7 @@ Figures Bench::MeasureVelmo(Window& window) {
   const double settle = NowMs() + 300;
   while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
   const Span free_run = Watch(window, 1500);
+  free_run_ = {"unthrottled", 0, free_run.start_ms, free_run.start_ms + free_run.ms};
   const double show_ms = Median(free_run.Periods());
   figures["free_fps"] = free_run.paint_times.size() / (free_run.ms / 1000);
   figures["show_ms"] = show_ms;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ class Bench {
   Span Watch(Window& window, double ms);
   void PausedCpu(Window& window, double ms, Figures& figures, const std::string& key);
   void Quit(const ViewerSpec& viewer, Window& window, Figures& figures);
+  // The pace from velmo's own log of its steps (VELMO_PACE_LOG), read once
+  // it has ended: the screen shows at most one picture a refresh, so
+  // faster paces cannot be told from it. Replaces the figures the screen
+  // gave; leaves them where there is no log.
+  void AddLoggedPace(Figures& figures);
   // Moves the pointer to client pixel (x, y) of the window, and remembers where.
   void MovePointer(const Window& window, int x, int y);
   bool IsPointerSprite(const Rect& area) const;
@@ -59,6 +65,13 @@ class Bench {
   int pointer_y_ = 0;
   testkit::FrameMatcher velmo_matcher_;
   testkit::FrameMatcher peer_matcher_;
+  struct LoggedRun {
+    std::string name;
+    std::int64_t pause_us = 0;
+    double start_ms = 0, end_ms = 0;
+  };
+  std::vector<LoggedRun> logged_runs_;  // velmo's paces, as watched
+  LoggedRun free_run_;                  // and its run without a pause
 };
 
 }  // namespace velmo::bench

@@ -92,22 +92,27 @@ std::string Report(const Results& results) {
   out << "velmo's CPU per frame alone (without the X server): "
       << Cell(sum("velmo", "cpu_frame_viewer_ms"), 2, " ms") << " at the bottom-right pace.\n\n";
 
-  out << "Pace accuracy of velmo: period between frames on screen against the pause asked for "
-         "(floor(Delay) + 1 us) plus the time to show a frame ("
-      << Cell(sum("velmo", "show_ms"), 2, " ms") << ", the unthrottled period).\n\n";
-  out << "| pace | expected period | measured period | median error | worst error | frames | skipped |\n";
-  out << "|---|---|---|---|---|---|---|\n";
+  out << "Pace accuracy of velmo: period between the loop's steps, from its own log (VELMO_PACE_LOG; "
+         "the screen gets at most one picture a refresh), against the pause asked for (floor(Delay) + 1 us) "
+         "plus the time of a step without a pause ("
+      << Cell(sum("velmo", "step_ms"), 4, " ms") << "; without a log: between frames on screen, plus "
+      << Cell(sum("velmo", "show_ms"), 2, " ms") << ", the unthrottled period on screen). Frames: pictures "
+         "on screen; not shown: steps whose picture the screen never got, by design beyond one a refresh.\n\n";
+  out << "| pace | expected period | measured period | median error | worst error | steps | frames | not shown |\n";
+  out << "|---|---|---|---|---|---|---|---|\n";
   for (const std::string pace : {"start", "top-left edge", "middle", "bottom-right"}) {
     const std::string key = "pace " + pace;
     out << "| " << pace << " | " << Cell(sum("velmo", key + " expected_ms"), 3, " ms") << " | "
         << Cell(sum("velmo", key + " period_ms"), 3, " ms") << " | "
         << Cell(sum("velmo", key + " err_median_ms"), 3, " ms") << " | "
         << Cell(sum("velmo", key + " err_worst_ms"), 3, " ms") << " | "
-        << Cell(sum("velmo", key + " frames"), 0, "") << " | " << Cell(sum("velmo", key + " skipped"), 0, "", "unchecked")
+        << Cell(sum("velmo", key + " steps"), 0, "", "no log") << " | " << Cell(sum("velmo", key + " frames"), 0, "")
+        << " | " << Cell(sum("velmo", key + " skipped"), 0, "", "unchecked")
         << " |\n";
   }
   out << "\nUnthrottled (pointer dragged off the picture with a button held): "
-      << Cell(sum("velmo", "free_fps"), 0, " frames/s") << ".\n\n";
+      << Cell(sum("velmo", "free_fps"), 0, " frames/s") << " on screen, "
+      << Cell(sum("velmo", "free_steps_per_s"), 0, " steps/s", "no log") << ".\n\n";
 
   // The targets, each against the peers measured in the same run.
   auto best_peer = [&](const std::string& key) {
@@ -138,7 +143,8 @@ std::string Report(const Results& results) {
     out << "- quit no slower than the fastest peer (" << peer->second << ", " << Number(peer->first, 1)
         << " ms): " << Verdict(quit.median <= peer->first) << "\n";
   }
-  out << "- pace error median under 1 ms: " << Verdict(error.median < 1.0) << "; iterations skipped: "
+  out << "- pace error median under 1 ms: " << Verdict(error.median < 1.0)
+      << "; steps not on screen (one picture a refresh at most): "
       << (skipped.count ? Number(skipped.high, 0) : "unchecked") << "\n";
   return out.str();
 }

@@ -2,18 +2,22 @@
 // 24-bit colour, one at 30-bit deep colour (a visual of its own chosen
 // there), and Wayland on weston, sway and mutter (each nested in a 24-bit X
 // screen, drawing on the CPU as the X server does). For each: the first
-// frame on screen, the peak memory (VmHWM), the CPU per frame at the
+// frame on screen, the peak memory (VmHWM), and the CPU per frame at the
 // pointer pace the comparison uses (bottom-right), velmo's own and with the
 // display server's (on Wayland the compositor's and that of the X server
-// showing its output), and at the fastest pace (top-left) the CPU per
-// second, velmo's and the display server's, with the pictures that reach
-// the screen per second (bursts of drawing on the picture's place).
-// Usage: velmo_displays [--runs N] [--out FILE]
+// showing its output); and at the fastest pace (the pointer at the picture's
+// top-left corner) the CPU per second, program and display server together,
+// the pictures drawn on the screen per second, and the loop's steps per
+// second as the program logs them (VELMO_PACE_LOG; none from a program that
+// keeps no such log).
+// Usage: velmo_displays [--runs N] [--out FILE] [--binary VELMO] [--only DISPLAY]
+// (--only "X, 24-bit": that display alone)
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -21,6 +25,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "compare/screen_watch.h"
 #include "frontend/picture_scale.h"
@@ -47,9 +53,29 @@ struct DisplayKind {
 
 struct Figures {
   double first_ms = NAN, vmhwm_mb = NAN, cpu_frame_ms = NAN, cpu_frame_with_server_ms = NAN, fps = NAN;
-  double fast_cpu_velmo = NAN, fast_cpu_server = NAN, fast_pictures = NAN;  // at the top-left pace, per second
+  // At the fastest pace: CPU in % of one core (with the display server),
+  // pictures drawn on the screen and steps of the loop, each per second.
+  double fast_cpu_pct = NAN, fast_drawn_per_s = NAN, fast_steps_per_s = NAN;
 };
 
+// The program under measurement: the one built beside this benchmark, or another.
+std::string g_binary = VELMO_BINARY;
+
+// Steps the program logged between two steady-clock times (milliseconds).
+double LoggedSteps(const std::string& log_path, double from_ms, double to_ms) {
+  std::ifstream log(log_path);
+  char what = 0;
+  long long us = 0;
+  int slot = 0;
+  double steps = 0;
+  bool any = false;
+  while (log >> what >> us >> slot) {
+    any = true;
+    const double at_ms = static_cast<double>(us) / 1000;
+    if (what == 's' && at_ms >= from_ms && at_ms < to_ms) ++steps;
+  }
+  return any ? steps : NAN;
+}
 
 bool Overlaps(const Rect& a, const Rect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -102,16 +128,18 @@ Figures MeasureOn(const DisplayKind& kind) {
     if (drawn.empty()) break;
   }
   const auto before = watch.TopLevelWindows();
-  std::vector<std::string> env{"HOME=/tmp", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+  const std::string pace_log =
+      (std::filesystem::temp_directory_path() / ("velmo-pace-" + std::to_string(getpid()) + ".log")).string();
+  std::vector<std::string> env{"HOME=/tmp", "DBUS_SESSION_BUS_ADDRESS=disabled:", "VELMO_PACE_LOG=" + pace_log};
   if (weston) {
     const auto client = weston->ClientEnvironment();
     env.insert(env.end(), client.begin(), client.end());
   } else {
     env.push_back("DISPLAY=" + server.Display());
   }
-  ChildProcess velmo({VELMO_BINARY}, {testkit::EnvironmentWith(env, {weston ? "DISPLAY" : "WAYLAND_DISPLAY"}), {},
-                                      "/dev/null", "/dev/null", false,
-                                      weston ? weston->ClientUser() : std::nullopt});
+  ChildProcess velmo({g_binary}, {testkit::EnvironmentWith(env, {weston ? "DISPLAY" : "WAYLAND_DISPLAY"}), {},
+                                  "/dev/null", "/dev/null", false,
+                                  weston ? weston->ClientUser() : std::nullopt});
   // The first frame: read after every drawing until frame 0 is there in full.
   // Through a compositor the window is found only by reading its whole
   // output, which takes longer than frame 0 stays (while the other frames
@@ -190,24 +218,29 @@ Figures MeasureOn(const DisplayKind& kind) {
     figures.cpu_frame_with_server_ms = (v1.exact_ns - v0.exact_ns + x1 - x0) / 1e6 / frames;
     figures.fps = frames / ((t1 - t0) / 1000);
   }
-  // The fastest pace, top-left: what it costs each second, and how many
-  // pictures reach the screen (drawing less than a millisecond apart is one).
-  input.MovePointerOnScreen(picture.x + 1, picture.y + 1);
+  // The fastest pace: the pointer on the picture's top-left pixel. The
+  // pointer's own drawing (small, where it is) is no picture.
+  input.MovePointerOnScreen(picture.x, picture.y);
   const double settle_fast = NowMs() + 1100;
   while (NowMs() < settle_fast) watch.WaitPaints(paints, settle_fast - NowMs());
   paints.clear();
-  const auto f0 = CpuOf(velmo.Pid());
+  const auto fv0 = CpuOf(velmo.Pid());
   const double fx0 = server_cpu();
-  const double ft0 = NowMs();
-  while (NowMs() - ft0 < 3000) watch.WaitPaints(paints, ft0 + 3000 - NowMs());
-  const auto f1 = CpuOf(velmo.Pid());
+  const double f0 = NowMs();
+  while (NowMs() - f0 < 3000) watch.WaitPaints(paints, f0 + 3000 - NowMs());
+  const auto fv1 = CpuOf(velmo.Pid());
   const double fx1 = server_cpu();
-  const double seconds = (NowMs() - ft0) / 1000;
-  figures.fast_cpu_velmo = (f1.exact_ns - f0.exact_ns) / 1e9 / seconds;
-  figures.fast_cpu_server = (fx1 - fx0) / 1e9 / seconds;
-  figures.fast_pictures = Bursts(paints, picture, 1) / seconds;
+  const double f1 = NowMs();
+  constexpr int kSprite = 48;
+  const auto drawn = std::count_if(paints.begin(), paints.end(), [&](const Paint& p) {
+    return Overlaps(p.area, picture) && (p.area.width > kSprite || p.area.height > kSprite);
+  });
+  figures.fast_cpu_pct = 100 * (fv1.exact_ns - fv0.exact_ns + fx1 - fx0) / ((f1 - f0) * 1e6);
+  figures.fast_drawn_per_s = static_cast<double>(drawn) / ((f1 - f0) / 1000);
   input.PressKey("Escape");
   velmo.WaitExit(std::chrono::milliseconds(5000));
+  figures.fast_steps_per_s = LoggedSteps(pace_log, f0, f1) / ((f1 - f0) / 1000);
+  std::filesystem::remove(pace_log);
   return figures;
 }
 
@@ -218,22 +251,34 @@ int main(int argc, char** argv) {
   using namespace velmo::bench;
   int runs = 3;
   std::string out_path;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) {
       runs = std::atoi(argv[++i]);
     } else if (arg == "--out" && i + 1 < argc) {
       out_path = argv[++i];
+    } else if (arg == "--binary" && i + 1 < argc) {
+      g_binary = argv[++i];
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--out FILE]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--out FILE] [--binary VELMO] [--only DISPLAY]\n", argv[0]);
       return 2;
     }
   }
-  const std::vector<DisplayKind> kinds{{"X, 24-bit", "1280x1024x24", ""},
-                                       {"X, 30-bit", "1280x1024x30", ""},
-                                       {"Wayland (weston)", "1280x1024x24", "weston"},
-                                       {"Wayland (sway)", "1280x1024x24", "sway"},
-                                       {"Wayland (mutter)", "1280x1024x24", "mutter"}};
+  std::vector<DisplayKind> kinds{{"X, 24-bit", "1280x1024x24", ""},
+                                 {"X, 30-bit", "1280x1024x30", ""},
+                                 {"Wayland (weston)", "1280x1024x24", "weston"},
+                                 {"Wayland (sway)", "1280x1024x24", "sway"},
+                                 {"Wayland (mutter)", "1280x1024x24", "mutter"}};
+  if (!only.empty()) {
+    std::erase_if(kinds, [&](const DisplayKind& kind) { return kind.name != only; });
+    if (kinds.empty()) {
+      std::fprintf(stderr, "velmo_displays: no display named %s\n", only.c_str());
+      return 2;
+    }
+  }
   std::map<std::string, std::vector<Figures>> all;
   try {
     for (int run = 1; run <= runs; ++run) {
@@ -249,8 +294,9 @@ int main(int argc, char** argv) {
   std::ostringstream table;
   table << "velmo on each display, median of " << runs << " runs\n\n"
         << "| display | first frame on screen (ms) | VmHWM (MB) | CPU per frame, velmo (ms) | "
-           "CPU per frame, with the display server (ms) | frames/s | top-left: CPU/s velmo | "
-           "top-left: CPU/s display server | top-left: pictures/s |\n|---|---|---|---|---|---|---|---|---|\n";
+           "CPU per frame, with the display server (ms) | frames/s | fastest pace: CPU, with the display server "
+           "(% of a core) | fastest pace: pictures drawn/s | fastest pace: steps/s |\n"
+           "|---|---|---|---|---|---|---|---|---|\n";
   for (const DisplayKind& kind : kinds) {
     auto median = [&](double Figures::*field) {
       std::vector<double> values;
@@ -258,11 +304,11 @@ int main(int argc, char** argv) {
       return Median(values);
     };
     char row[384];
-    std::snprintf(row, sizeof row, "| %s | %.0f | %.1f | %.3f | %.3f | %.0f | %.2f | %.2f | %.0f |\n",
+    std::snprintf(row, sizeof row, "| %s | %.0f | %.1f | %.3f | %.3f | %.0f | %.0f | %.0f | %.0f |\n",
                   kind.name.c_str(), median(&Figures::first_ms), median(&Figures::vmhwm_mb),
                   median(&Figures::cpu_frame_ms), median(&Figures::cpu_frame_with_server_ms), median(&Figures::fps),
-                  median(&Figures::fast_cpu_velmo), median(&Figures::fast_cpu_server),
-                  median(&Figures::fast_pictures));
+                  median(&Figures::fast_cpu_pct), median(&Figures::fast_drawn_per_s),
+                  median(&Figures::fast_steps_per_s));
     table << row;
   }
   std::fputs(table.str().c_str(), stdout);

@@ -116,9 +116,12 @@ TEST_P(WaylandWindowTest, KeysAndThePointerSteerItAsOnX) {
   velmo.MovePointer(900, 200);
   ExpectShows(velmo, p, "a move up in scrub mode");
   x_->Click();
+  // At the bottom-right pace: faster, a dozen steps or more could pass
+  // between two reads of the screen (the screen gets one picture a refresh,
+  // the latest step), and forward would look backward.
+  velmo.MovePointer(kRight, kBottom);
   x_->Type('+');
-  // Played at the fastest pace, frames slip by between two reads of the
-  // screen; none goes backward.
+  // Frames slip by between two reads of the screen; none goes backward.
   const auto seen = velmo.Record([](const auto& s) { return s.size() >= 6; }, kLong);
   ASSERT_EQ(seen.size(), 6u) << "after '+'";
   for (std::size_t i = 1; i < seen.size(); ++i) {

@@ -1,0 +1,75 @@
+// --help and --version on a terminal: answered on standard output with
+// status 0, with or without a display, and no window.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "velmo_session.h"
+
+namespace velmo::testing {
+namespace {
+
+struct Answer {
+  int status = -1;
+  std::string out;
+};
+
+Answer RunWith(const std::string& argument, const std::vector<std::string>& set) {
+  const auto out = std::filesystem::temp_directory_path() / ("velmo-answer-" + std::to_string(getpid()));
+  std::vector<std::string> argv = TestSetup().program.Argv();
+  argv.push_back(argument);
+  Answer answer;
+  {
+    ChildProcess velmo(argv, {ProgramEnvironment(set, {"DISPLAY", "WAYLAND_DISPLAY"}), "", out.string(), "/dev/null"});
+    const auto status = velmo.WaitExit(milliseconds(20000));
+    if (status && WIFEXITED(*status)) answer.status = WEXITSTATUS(*status);
+  }
+  // A Windows program ends its lines as Windows does.
+  for (const char c : FileText(out)) {
+    if (c == '\n' && !answer.out.empty() && answer.out.back() == '\r') answer.out.pop_back();
+    answer.out += c;
+  }
+  std::filesystem::remove(out);
+  return answer;
+}
+
+class CommandLineTest : public ViewerWindowTest {
+ protected:
+  // Displays to answer on: none (natively; a Windows program under Wine
+  // needs Wine's display), one that does not answer, and the test's own.
+  std::vector<std::vector<std::string>> Displays() const {
+    std::vector<std::vector<std::string>> displays{{"DISPLAY=" + display_}};
+    if (TestSetup().program.native) {
+      displays.push_back({});
+      displays.push_back({"DISPLAY=:97"});
+    }
+    return displays;
+  }
+};
+
+TEST_F(CommandLineTest, HelpNamesTheKeysThePointerAndTheDisplay) {
+  for (const auto& set : Displays()) {
+    const Answer answer = RunWith("--help", set);
+    const std::string where = set.empty() ? "no display" : set.front();
+    EXPECT_EQ(answer.status, 0) << where;
+    EXPECT_EQ(answer.out.rfind("Usage: velmo", 0), 0u) << where << ":\n" << answer.out;
+    for (const char* part : {"Escape", "+ or ,", "scrub", "double-click", "Display:", "--version"}) {
+      EXPECT_NE(answer.out.find(part), std::string::npos) << part << " in\n" << answer.out;
+    }
+  }
+}
+
+TEST_F(CommandLineTest, VersionIsTheProgramsOwn) {
+  for (const auto& set : Displays()) {
+    const Answer answer = RunWith("--version", set);
+    EXPECT_EQ(answer.status, 0);
+    EXPECT_EQ(answer.out, "velmo " VELMO_VERSION "\n");
+  }
+}
+
+}  // namespace
+}  // namespace velmo::testing

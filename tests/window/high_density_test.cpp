@@ -1,0 +1,152 @@
+// A desktop that asks for a scale on X (Xft.dpi of 192 or more in the root
+// window's X resources, or GDK_SCALE) gets the window at that many times its
+// size, each picture pixel and the sunken edge drawn as exact blocks, and
+// the pointer read back in picture pixels.
+
+#include <cctype>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/picture_scale.h"
+#include "frontend/sunken_edge.h"
+#include "playback/playback_state.h"
+#include "velmo_session.h"
+
+namespace velmo::testing {
+namespace {
+
+constexpr milliseconds kLong(10000);
+
+struct DesktopCase {
+  const char* what;
+  std::string resources;         // the root window's RESOURCE_MANAGER; empty: none
+  std::vector<std::string> env;  // added to the program's environment
+  int scale;                     // the scale the window must take
+};
+
+// The window read back at `scale`: whether every block is one colour, and
+// the picture taken one pixel a block.
+struct ScaledShot {
+  bool exact_blocks = true;
+  Picture picture;  // the drawing area at the window's own size
+  std::uint32_t corner = 0;  // the outer edge's top-left pixel
+};
+
+std::optional<ScaledShot> ReadScaled(XClient& x, XWindow window, int scale, bool check_blocks) {
+  const auto shot = x.Grab(window, {0, 0, ClientWidth * scale, ClientHeight * scale});
+  if (!shot) return std::nullopt;
+  ScaledShot out;
+  for (int y = 0; y < ClientHeight && out.exact_blocks && check_blocks; ++y) {
+    for (int x0 = 0; x0 < ClientWidth; ++x0) {
+      const std::uint32_t first = shot->At(x0 * scale, y * scale);
+      for (int dy = 0; dy < scale; ++dy) {
+        for (int dx = 0; dx < scale; ++dx) out.exact_blocks &= shot->At(x0 * scale + dx, y * scale + dy) == first;
+      }
+    }
+  }
+  out.picture.width = VisibleWidth;
+  out.picture.height = VisibleHeight;
+  for (int y = 0; y < VisibleHeight; ++y) {
+    for (int x0 = 0; x0 < VisibleWidth; ++x0) {
+      out.picture.pixels.push_back(shot->At((SurfaceBorder + x0) * scale, (SurfaceBorder + y) * scale));
+    }
+  }
+  out.corner = shot->At(0, 0);
+  return out;
+}
+
+void PrintTo(const DesktopCase& desktop, std::ostream* out) { *out << desktop.what; }
+
+class HighDensityTest : public ::testing::TestWithParam<DesktopCase> {};
+
+TEST_P(HighDensityTest, OpensScaledDrawsExactBlocksAndStillSteers) {
+  const DesktopCase& desktop = GetParam();
+  if (!TestSetup().program.native) {
+    GTEST_SKIP() << "X resources and GDK_SCALE are for the X program; a Windows program takes its monitor's DPI";
+  }
+  // Room for the window at twice its size.
+  XvfbServer server({"2560x1600x24", ""});
+  XClient x(server.Display());
+  if (!desktop.resources.empty()) {
+    x.Connection().SetStringProperty(x.Connection().Root(), "RESOURCE_MANAGER", desktop.resources);
+  }
+  const FrameMatcher matcher = WindowFrameMatcher();
+  VelmoSession::Options options;
+  options.env = desktop.env;
+  VelmoSession velmo(server.Display(), x, matcher, options);
+  const int n = desktop.scale;
+  const Rect inside = x.Geometry(velmo.Window());
+  EXPECT_EQ(inside.width, ClientWidth * n) << desktop.what;
+  EXPECT_EQ(inside.height, ClientHeight * n) << desktop.what;
+
+  // The frame on screen, taken at the window's own size (one pixel a
+  // block); with `exact`, only once every block is one colour.
+  auto frame_now = [&](bool exact) -> std::optional<int> {
+    const auto shot = ReadScaled(x, velmo.Window(), n, exact);
+    if (!shot || !shot->exact_blocks) return std::nullopt;
+    return matcher.Match(shot->picture);
+  };
+  auto wait_for = [&](int frame) {
+    const auto deadline = std::chrono::steady_clock::now() + kLong;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (frame_now(false) == frame) return true;
+    }
+    return false;
+  };
+  // Paused, a frame stays: then every block of it must be exact. Longer
+  // than the start pace's second a frame, in which '/' may still wait for
+  // the pause under way to end.
+  auto settled_exact = [&]() -> std::optional<int> {
+    const auto deadline = std::chrono::steady_clock::now() + kLong;
+    std::optional<int> last;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto frame = frame_now(false);
+      if (frame && frame == last) return frame_now(true);
+      last = frame;
+      std::this_thread::sleep_for(milliseconds(1300));
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(wait_for(1)) << desktop.what << ": frame 1 at scale " << n;
+  const auto shot = ReadScaled(x, velmo.Window(), n, false);
+  ASSERT_TRUE(shot);
+  const auto edge = static_cast<std::uint32_t>(SunkenEdge[0].Grey);
+  EXPECT_EQ(shot->corner & 0xFFFFFF, edge << 16 | edge << 8 | edge) << "the sunken edge";
+
+  // Steered as at the window's own size: the pointer at the bottom-right
+  // block sets the pace there, '/' pauses, every block of the frame it
+  // pauses on exact, and a click (at twice the size, beyond the window's
+  // own size) enters scrub mode, where a move down steps one frame.
+  const int right = (SurfaceBorder + VisibleWidth - 1) * n, bottom = (ClientHeight - 1) * n;
+  x.MovePointer(velmo.Window(), right, bottom);
+  x.PressKey("slash");
+  const auto paused = settled_exact();
+  ASSERT_TRUE(paused) << desktop.what << ": '/' pauses on a frame drawn in exact blocks";
+  const int p = *paused;
+  x.MovePointer(velmo.Window(), 750 * n, 600 * n);
+  x.Click();
+  x.MovePointer(velmo.Window(), 750 * n, 650 * n);
+  EXPECT_TRUE(wait_for((p + 1) % FrameCount)) << desktop.what << ": a move down in scrub mode steps";
+  // Typed keys steer: '.' in scrub mode steps too.
+  x.Type('.');
+  EXPECT_TRUE(wait_for((p + 2) % FrameCount)) << desktop.what << ": '.' steps";
+  EXPECT_EQ(settled_exact(), (p + 2) % FrameCount) << desktop.what << ": in exact blocks";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, HighDensityTest,
+    ::testing::Values(DesktopCase{"Xft.dpi 192", "Xft.antialias:\t1\nXft.dpi:\t192\nXcursor.size:\t48\n", {}, 2},
+                      DesktopCase{"GDK_SCALE=2", "", {"GDK_SCALE=2"}, 2},
+                      DesktopCase{"GDK_SCALE=1 over Xft.dpi 192", "Xft.dpi: 192\n", {"GDK_SCALE=1"}, 1},
+                      DesktopCase{"Xft.dpi 144", "Xft.dpi: 144\n", {}, 1}),
+    [](const auto& info) {
+      std::string name;
+      for (const char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+}  // namespace
+}  // namespace velmo::testing

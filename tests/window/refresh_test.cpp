@@ -1,0 +1,85 @@
+// The loop may step faster than the screen refreshes; the window then sends
+// the screen at most one picture a refresh (Xvfb names no refresh rate: 60
+// Hz), and the picture the loop stopped on always reaches it. The program's
+// pace log (VELMO_PACE_LOG) tells what the loop stepped to and what went to
+// the screen.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frontend/picture_scale.h"
+#include "velmo_session.h"
+
+namespace velmo::testing {
+namespace {
+
+struct LogLine {
+  char what = 0;  // 's': a step to a new picture, 'p': a picture sent to the screen
+  double at_s = 0;
+  int slot = 0;
+};
+
+std::vector<LogLine> ReadPaceLog(const std::string& path) {
+  std::vector<LogLine> lines;
+  std::ifstream log(path);
+  LogLine line;
+  long long us = 0;
+  while (log >> line.what >> us >> line.slot) {
+    line.at_s = static_cast<double>(us) / 1e6;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+class RefreshTest : public ViewerWindowTest {};
+
+TEST_F(RefreshTest, AtTheFastestPaceOnePictureARefreshAndThePauseShowsTheLastStep) {
+  // The log's path is a path of this system, and its end is read once the
+  // program has flushed it on its way out.
+  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+  const auto log_path = std::filesystem::temp_directory_path() / ("velmo-pace-" + std::to_string(getpid()));
+  std::optional<int> paused_on;
+  {
+    VelmoSession::Options options;
+    options.env = {"VELMO_PACE_LOG=" + log_path.string()};
+    VelmoSession velmo = Start(options);
+    ASSERT_TRUE(velmo.WaitForFrame(1, milliseconds(10000)));
+    x_->MovePointer(velmo.Window(), SurfaceBorder, SurfaceBorder);
+    // The fast pace starts once the second-long pause under way ends.
+    const auto seen = velmo.Record([](const auto& s) { return s.size() >= 12; }, milliseconds(10000));
+    ASSERT_EQ(seen.size(), 12u) << "plays fast";
+    x_->PressKey("slash");
+    paused_on = velmo.SettledFrame(milliseconds(500), milliseconds(10000));
+    ASSERT_TRUE(paused_on) << "pauses";
+    x_->PressKey("Escape");
+    const auto status = velmo.Process().WaitExit(milliseconds(5000));
+    ASSERT_TRUE(status && WIFEXITED(*status)) << "ends on Escape";
+  }
+  const auto lines = ReadPaceLog(log_path.string());
+  std::filesystem::remove(log_path);
+  std::vector<LogLine> steps, sent;
+  for (const LogLine& line : lines) (line.what == 's' ? steps : sent).push_back(line);
+  ASSERT_FALSE(steps.empty());
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(steps.back().slot, *paused_on) << "the screen shows the step the loop stopped on";
+  EXPECT_EQ(sent.back().slot, *paused_on) << "and it was the last picture sent";
+
+  // From frame 1 to the end: the fast run and the pause. Pictures come at
+  // most one a refresh (one more for the expose a window may get), while
+  // the loop steps many times more often.
+  const double from = steps[1].at_s, to = steps.back().at_s;
+  ASSERT_GT(to - from, 0.2);
+  int steps_in = 0, sent_in = 0;
+  for (const LogLine& line : steps) steps_in += line.at_s > from && line.at_s <= to;
+  for (const LogLine& line : sent) sent_in += line.at_s > from && line.at_s <= to;
+  EXPECT_LE(sent_in, (to - from) * 60 + 2) << "pictures sent in " << to - from << " s";
+  EXPECT_GT(steps_in, 2 * sent_in) << "steps in " << to - from << " s";
+}
+
+}  // namespace
+}  // namespace velmo::testing
