@@ -17,7 +17,8 @@
 
 namespace {
 
-std::unique_ptr<velmo::ViewerPort> Open(velmo::FrontEnd front_end) {
+// Where no Wayland window is built (Windows) every front end is the SDL window.
+std::unique_ptr<velmo::ViewerPort> Open([[maybe_unused]] velmo::FrontEnd front_end) {
 #ifdef VELMO_WAYLAND
   if (front_end == velmo::FrontEnd::Wayland) return std::make_unique<velmo::WaylandWindow>();
 #endif
