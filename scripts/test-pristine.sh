@@ -63,6 +63,15 @@ inside() {
 status=0
 unshare --mount --propagation private --pid --fork --kill-child \
   bash -c "$(declare -f inside); inside \"\$@\"" inside "$root" "$cache" "$@" || status=$?
+# What each install step brought onto the pristine system: the packages it
+# named, and how many came in with them.
+if [ -f "$root/var/log/apt/history.log" ]; then
+  echo "== Packages the pristine system got, by step"
+  awk '/^Commandline:/ { n = split($0, w, " "); named = ""
+         for (i = 2; i <= n; ++i) if (w[i] !~ /^-/ && w[i-1] !~ /^-o$/ && w[i] != "apt-get" && w[i] != "install") named = named " " w[i] }
+       /^Install:/ { count = gsub(/\), /, "&") + 1; printf "%4d packages for:%s\n", count, named }' \
+    "$root/var/log/apt/history.log"
+fi
 # What this run downloaded, kept for the next one.
 cp -ln "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null ||
   cp -n "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null || true
