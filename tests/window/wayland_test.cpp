@@ -231,6 +231,11 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
   XvfbServer server({"2560x2048x24", ""});
   WestonServer weston({server.Display(), 1200, 960, 2});
   XClient x(server.Display());
+  // The pointer at the output's far corner, off the window: over the
+  // picture it would set a pace at which two reads of the output, each
+  // slow at this size on a busy machine, hardly ever agree.
+  const Rect output = x.Geometry(weston.OutputWindow());
+  x.MovePointer(weston.OutputWindow(), output.width - 1, output.height - 1);
   ChildProcess velmo(TestSetup().program.Argv(),
                      {ProgramEnvironment(weston.ClientEnvironment(), {"DISPLAY"}), "", {}, {}});
   // The picture at scale 1, taken from the top-left pixel of each block.
