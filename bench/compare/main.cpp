@@ -14,7 +14,7 @@
 
 #include "measure.h"
 #include "report.h"
-#include "testkit/xvfb_server.h"
+#include "kit/xvfb_server.h"
 
 int main(int argc, char** argv) {
   int runs = 5;

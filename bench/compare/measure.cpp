@@ -12,8 +12,8 @@
 #include "frontend/picture_scale.h"
 #include "playback/playback_loop.h"
 #include "playback/pointer_control.h"
-#include "testkit/child_process.h"
-#include "testkit/proc_stats.h"
+#include "kit/child_process.h"
+#include "kit/proc_stats.h"
 
 namespace velmo::bench {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "screen_watch.h"
-#include "testkit/frame_matcher.h"
-#include "testkit/x_client.h"
+#include "kit/frame_matcher.h"
+#include "kit/x_client.h"
 #include "viewers.h"
 
 namespace velmo::bench {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/x_connection.h"
+#include "kit/x_connection.h"
 
 namespace velmo::bench {
 

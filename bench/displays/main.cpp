@@ -30,13 +30,13 @@
 
 #include "compare/screen_watch.h"
 #include "frontend/picture_scale.h"
-#include "testkit/child_process.h"
-#include "testkit/client_area.h"
-#include "testkit/frame_matcher.h"
-#include "testkit/proc_stats.h"
-#include "testkit/compositor_servers.h"
-#include "testkit/x_client.h"
-#include "testkit/xvfb_server.h"
+#include "kit/child_process.h"
+#include "kit/client_area.h"
+#include "kit/frame_matcher.h"
+#include "kit/proc_stats.h"
+#include "kit/compositor_servers.h"
+#include "kit/x_client.h"
+#include "kit/xvfb_server.h"
 
 namespace velmo::bench {
 namespace {

@@ -13,8 +13,8 @@
 #include "frontend/picture_scale.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/frame_store.h"
-#include "testkit/xvfb_server.h"
-#include "viewer/viewer_window.h"
+#include "kit/xvfb_server.h"
+#include "viewer/sdl/viewer_window.h"
 
 namespace velmo {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "viewer/platform.h"
+#include "viewer/sdl/platform.h"
 
 namespace velmo {
 namespace {

@@ -9,10 +9,10 @@
 #include "app/front_ends.h"
 #include "pictures/jpeg_decoder.h"
 #include "playback/playback_loop.h"
-#include "viewer/platform.h"
-#include "viewer/viewer_window.h"
+#include "viewer/sdl/platform.h"
+#include "viewer/sdl/viewer_window.h"
 #ifdef VELMO_WAYLAND
-#include "wayland/wayland_window.h"
+#include "viewer/wayland/wayland_window.h"
 #endif
 
 namespace {

@@ -1,4 +1,4 @@
-#include "testkit/child_process.h"
+#include "kit/child_process.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "testkit/proc_stats.h"
+#include "kit/proc_stats.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "testkit/client_area.h"
+#include "kit/client_area.h"
 
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"

@@ -1,4 +1,4 @@
-#include "testkit/compositor_servers.h"
+#include "kit/compositor_servers.h"
 
 #include <pwd.h>
 #include <sys/wait.h>
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "testkit/weston_server.h"
+#include "kit/weston_server.h"
 
 namespace velmo::testkit {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "testkit/child_process.h"
-#include "testkit/nested_compositor.h"
+#include "kit/child_process.h"
+#include "kit/nested_compositor.h"
 
 namespace velmo::testkit {
 

@@ -1,4 +1,4 @@
-#include "testkit/frame_matcher.h"
+#include "kit/frame_matcher.h"
 
 #include <cstdlib>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "testkit/child_process.h"
-#include "testkit/x_connection.h"
+#include "kit/child_process.h"
+#include "kit/x_connection.h"
 
 namespace velmo::testkit {
 

@@ -1,4 +1,4 @@
-#include "testkit/proc_stats.h"
+#include "kit/proc_stats.h"
 
 #include <dirent.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "testkit/program_under_test.h"
+#include "kit/program_under_test.h"
 
 #include <cstdlib>
 

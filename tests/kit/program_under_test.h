@@ -50,7 +50,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/xvfb_server.h"
+#include "kit/xvfb_server.h"
 
 namespace velmo::testkit {
 

@@ -1,4 +1,4 @@
-#include "testkit/weston_server.h"
+#include "kit/weston_server.h"
 
 #include <signal.h>
 #include <stdlib.h>

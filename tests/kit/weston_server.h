@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "testkit/child_process.h"
-#include "testkit/nested_compositor.h"
-#include "testkit/x_connection.h"
+#include "kit/child_process.h"
+#include "kit/nested_compositor.h"
+#include "kit/x_connection.h"
 
 namespace velmo::testkit {
 

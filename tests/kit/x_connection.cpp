@@ -1,4 +1,4 @@
-#include "testkit/x_connection.h"
+#include "kit/x_connection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "testkit/xvfb_server.h"
+#include "kit/xvfb_server.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "testkit/x_connection.h"
+#include "kit/x_connection.h"
 
 namespace velmo::testkit {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "testkit/child_process.h"
+#include "kit/child_process.h"
 
 namespace velmo::testkit {
 

@@ -1,4 +1,4 @@
-#include "browser/page_input.h"
+#include "viewer/browser/page_input.h"
 
 #include <gtest/gtest.h>
 

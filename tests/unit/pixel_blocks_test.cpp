@@ -1,4 +1,4 @@
-#include "viewer/pixel_blocks.h"
+#include "viewer/sdl/pixel_blocks.h"
 
 #include <gtest/gtest.h>
 

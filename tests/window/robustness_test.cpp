@@ -11,7 +11,7 @@
 #include <string>
 
 #include "frontend/picture_scale.h"
-#include "testkit/proc_stats.h"
+#include "kit/proc_stats.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {

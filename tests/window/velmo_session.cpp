@@ -12,7 +12,7 @@
 
 #include "frontend/picture_scale.h"
 #include "frontend/window_caption.h"
-#include "testkit/client_area.h"
+#include "kit/client_area.h"
 
 namespace velmo::testing {
 

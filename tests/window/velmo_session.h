@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "testkit/child_process.h"
-#include "testkit/frame_matcher.h"
-#include "testkit/program_under_test.h"
-#include "testkit/compositor_servers.h"
-#include "testkit/weston_server.h"
-#include "testkit/x_client.h"
-#include "testkit/xvfb_server.h"
+#include "kit/child_process.h"
+#include "kit/frame_matcher.h"
+#include "kit/program_under_test.h"
+#include "kit/compositor_servers.h"
+#include "kit/weston_server.h"
+#include "kit/x_client.h"
+#include "kit/xvfb_server.h"
 
 namespace velmo::testing {
 

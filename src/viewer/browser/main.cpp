@@ -7,7 +7,7 @@
 #include "frontend/window_caption.h"
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"
-#include "browser/page_viewer.h"
+#include "viewer/browser/page_viewer.h"
 
 #define VELMO_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 

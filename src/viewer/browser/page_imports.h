@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "browser/page_event.h"
+#include "viewer/browser/page_event.h"
 
 // What the module asks of the page's script (browser/page/velmo.js). Every one
 // is listed in browser/imports.txt: the link fails on any other.

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "playback/input_event.h"
-#include "browser/page_event.h"
+#include "viewer/browser/page_event.h"
 
 namespace velmo {
 

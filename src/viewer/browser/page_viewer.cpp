@@ -1,9 +1,9 @@
-#include "browser/page_viewer.h"
+#include "viewer/browser/page_viewer.h"
 
 #include <chrono>
 #include <cmath>
 
-#include "browser/page_imports.h"
+#include "viewer/browser/page_imports.h"
 
 namespace velmo {
 namespace {

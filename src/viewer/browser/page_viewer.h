@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "playback/viewer_port.h"
-#include "browser/page_input.h"
+#include "viewer/browser/page_input.h"
 
 namespace velmo {
 

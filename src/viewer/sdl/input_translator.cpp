@@ -1,4 +1,4 @@
-#include "viewer/input_translator.h"
+#include "viewer/sdl/input_translator.h"
 
 #include <SDL.h>
 

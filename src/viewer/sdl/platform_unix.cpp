@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "frontend/desktop_scale.h"
-#include "viewer/embedded_icons.h"
-#include "viewer/platform.h"
-#include "viewer/viewer_window.h"
-#include "viewer/x11_display.h"
+#include "viewer/sdl/embedded_icons.h"
+#include "viewer/sdl/platform.h"
+#include "viewer/sdl/viewer_window.h"
+#include "viewer/sdl/x11_display.h"
 
 namespace velmo {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "frontend/desktop_scale.h"
-#include "viewer/platform.h"
+#include "viewer/sdl/platform.h"
 
 namespace velmo {
 

@@ -1,4 +1,4 @@
-#include "viewer/viewer_window.h"
+#include "viewer/sdl/viewer_window.h"
 
 #include <SDL.h>
 
@@ -16,8 +16,8 @@
 #include "frontend/window_caption.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/page_arena.h"
-#include "viewer/pixel_blocks.h"
-#include "viewer/platform.h"
+#include "viewer/sdl/pixel_blocks.h"
+#include "viewer/sdl/platform.h"
 
 namespace velmo {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "playback/viewer_port.h"
 #include "pictures/frame_store.h"
-#include "viewer/input_translator.h"
-#include "viewer/pace_log.h"
+#include "viewer/sdl/input_translator.h"
+#include "viewer/sdl/pace_log.h"
 
 struct SDL_Rect;
 struct SDL_Window;

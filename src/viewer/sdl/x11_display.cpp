@@ -1,4 +1,4 @@
-#include "viewer/x11_display.h"
+#include "viewer/sdl/x11_display.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "viewer/embedded_icons.h"
+#include "viewer/sdl/embedded_icons.h"
 
 struct SDL_Window;
 

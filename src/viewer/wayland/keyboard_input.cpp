@@ -1,4 +1,4 @@
-#include "wayland/keyboard_input.h"
+#include "viewer/wayland/keyboard_input.h"
 
 #include <xkbcommon/xkbcommon.h>
 

@@ -1,4 +1,4 @@
-#include "wayland/shm_buffers.h"
+#include "viewer/wayland/shm_buffers.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

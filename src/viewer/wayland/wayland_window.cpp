@@ -1,4 +1,4 @@
-#include "wayland/wayland_window.h"
+#include "viewer/wayland/wayland_window.h"
 
 #include <errno.h>
 #include <libdecor.h>

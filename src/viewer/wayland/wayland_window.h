@@ -14,8 +14,8 @@
 #include "pictures/frame_store.h"
 #include "pictures/jpeg_decoder.h"
 #include "playback/viewer_port.h"
-#include "wayland/keyboard_input.h"
-#include "wayland/shm_buffers.h"
+#include "viewer/wayland/keyboard_input.h"
+#include "viewer/wayland/shm_buffers.h"
 
 struct libdecor;
 struct libdecor_configuration;
