@@ -1,7 +1,11 @@
 # Run by the build (see Layers.cmake): fails naming each include under
 # ROOT/FOLDER whose name matches FORBIDDEN or climbs out with "..", and each
-# include through a macro, which cannot be checked.
+# include through a macro, which cannot be checked. Files named in SKIP (a
+# regular expression over their path) are left out.
 file(GLOB_RECURSE sources "${ROOT}/${FOLDER}/*.h" "${ROOT}/${FOLDER}/*.cpp")
+if(SKIP)
+  list(FILTER sources EXCLUDE REGEX "${SKIP}")
+endif()
 set(found "")
 foreach(source IN LISTS sources)
   file(RELATIVE_PATH shown "${ROOT}" "${source}")

@@ -1,4 +1,4 @@
-# The frame check (tools/check_frames.cpp) for a cross build: compiled with
+# The frame check (src/pictures/check_frames.cpp) for a cross build: compiled with
 # the build machine's C++ compiler (VELMO_HOST_CXX), since the build runs it.
 # It needs nothing beyond the standard library and frontend/'s headers.
 set(VELMO_HOST_CXX c++ CACHE STRING "The build machine's C++ compiler, for the frame check")
@@ -12,8 +12,8 @@ function(velmo_host_frame_check out_var)
   endif()
   add_custom_command(OUTPUT "${tool}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/host"
-    COMMAND ${VELMO_HOST_CXX} ${flags} -I "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tools/check_frames.cpp" -o "${tool}"
-    DEPENDS "${PROJECT_SOURCE_DIR}/tools/check_frames.cpp" "${PROJECT_SOURCE_DIR}/frontend/picture_scale.h"
+    COMMAND ${VELMO_HOST_CXX} ${flags} -I "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/src/pictures/check_frames.cpp" -o "${tool}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/src/pictures/check_frames.cpp" "${PROJECT_SOURCE_DIR}/src/frontend/picture_scale.h"
     COMMENT "Building the frame check for the build machine"
     VERBATIM)
   set(${out_var} "${tool}" PARENT_SCOPE)
