@@ -1,4 +1,4 @@
-# Embeds the window icons (icons/window/velmo-<N>.rgba: N x N pixels, R, G, B,
+# Embeds the window icons (assets/icons/window/velmo-<N>.rgba: N x N pixels, R, G, B,
 # A bytes row by row) into a library target, smallest first.
 #
 # Pulled in with the assembler's .incbin like the frames, into the same kind

@@ -1,6 +1,6 @@
 # The frame check (src/pictures/check_frames.cpp) for a cross build: compiled with
 # the build machine's C++ compiler (VELMO_HOST_CXX), since the build runs it.
-# It needs nothing beyond the standard library and frontend/'s headers.
+# It needs nothing beyond the standard library and src/frontend/'s headers.
 set(VELMO_HOST_CXX c++ CACHE STRING "The build machine's C++ compiler, for the frame check")
 
 # Sets `out_var` to the path of the host check, made by the build when needed.

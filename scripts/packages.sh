@@ -1,4 +1,4 @@
-# Sourced by ./run, ./test, bench/run and frames/render*.sh: installs the
+# Sourced by ./run, ./test, bench/run and assets/frames/render*.sh: installs the
 # Debian packages a step needs.
 
 # Installs those of the named packages that are missing: with apt-get when
@@ -31,9 +31,9 @@ velmo_ensure_packages() {
 }
 
 # What building the viewer needs: SDL2 for the X11 window, Xlib directly for
-# the few things SDL does not offer there (viewer/x11_display.h), libxrandr-dev
+# the few things SDL does not offer there (viewer/sdl/x11_display.h), libxrandr-dev
 # for the screen's refresh rate, which paces the drawing; for the native
-# Wayland window (wayland/) the client and cursor libraries, xkbcommon for
+# Wayland window (viewer/wayland/) the client and cursor libraries, xkbcommon for
 # typed characters and libdecor, which speaks xdg-shell and xdg-decoration
 # and draws a title bar where the compositor draws none.
 VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev libx11-dev libxrandr-dev
@@ -50,8 +50,8 @@ VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xkb-data x11-
   libx11-dev libxext-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo
   sway mutter dbus passwd)
 
-# Rendering the frames and the icon from the scene (frames/render.sh,
-# frames/render-icon.sh): POV-Ray, and ImageMagick to encode and check.
+# Rendering the frames and the icon from the scene (assets/frames/render.sh,
+# assets/frames/render-icon.sh): POV-Ray, and ImageMagick to encode and check.
 VELMO_RENDER_PACKAGES=(povray imagemagick)
 
 # The fuzzer needs clang and its runtimes (libFuzzer, the sanitizers).

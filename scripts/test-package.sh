@@ -87,17 +87,17 @@ version_agrees() {
 }
 check "package, AppStream release, manual page and CMake project are version $version" version_agrees
 
-# The window carries the icon as raw pixels (icons/window/); they must be the
+# The window carries the icon as raw pixels (assets/icons/window/); they must be the
 # same pictures as the PNGs the desktop shows.
 window_icons_match() {
   local raw size
-  for raw in icons/window/velmo-*.rgba; do
+  for raw in assets/icons/window/velmo-*.rgba; do
     size=${raw##*/velmo-}; size=${size%.rgba}
-    convert "icons/velmo-$size.png" -depth 8 RGBA:- | cmp -s - "$raw" ||
-      { echo "$raw differs from icons/velmo-$size.png" >&2; return 1; }
+    convert "assets/icons/velmo-$size.png" -depth 8 RGBA:- | cmp -s - "$raw" ||
+      { echo "$raw differs from assets/icons/velmo-$size.png" >&2; return 1; }
   done
 }
-check "window icons are the pixels of icons/velmo-<size>.png" window_icons_match
+check "window icons are the pixels of assets/icons/velmo-<size>.png" window_icons_match
 
 # The program as the package installs it, in the window tests on a private
 # Xvfb: it opens with its caption and size, shows its frames in order, obeys

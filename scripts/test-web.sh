@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 velmo_ensure_packages "${VELMO_WEB_PACKAGES[@]}" "${VELMO_WEB_TEST_PACKAGES[@]}"
 velmo_ensure_web_test_modules
-browser/build.sh
+src/viewer/browser/build.sh
 
 # One file at a time: the tests watch the screen's pace, two browsers at
 # once on two cores would blur it.

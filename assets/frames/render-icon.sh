@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Render the application icon from the frame scene, at every size it ships in.
 #
-#   frames/render-icon.sh      write icons/velmo-<N>.png for N in 16 24 32 48
-#                              64 128 256 512, and icons/window/velmo-<N>.rgba
+#   assets/frames/render-icon.sh      write assets/icons/velmo-<N>.png for N in 16 24 32 48
+#                              64 128 256 512, and assets/icons/window/velmo-<N>.rgba
 #                              for the sizes the program sets on its window
 #
 # The scene's square icon view of frame 0 (Declare=Icon=1) is rendered once at
@@ -16,9 +16,9 @@
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-ROOT=$(cd "$HERE/.." && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
 SCENE="$HERE/scene/velmo.pov"
-OUT_DIR="$ROOT/icons"
+OUT_DIR="$ROOT/assets/icons"
 SIZES=(16 24 32 48 64 128 256 512)
 # The program carries these inside itself, as plain R, G, B, A bytes row by
 # row: SDL has no PNG decoder, and the window needs them before any file could
@@ -75,11 +75,11 @@ for size in "${SIZES[@]}"; do
     -strip -define png:exclude-chunks=date,time "PNG32:$OUT_DIR/velmo-$size.png"
   [ "$(identify -format '%wx%h' "$OUT_DIR/velmo-$size.png")" = "${size}x${size}" ] ||
     die "velmo-$size.png is not ${size}x${size}"
-  log "wrote icons/velmo-$size.png ($(stat -c %s "$OUT_DIR/velmo-$size.png") bytes)"
+  log "wrote assets/icons/velmo-$size.png ($(stat -c %s "$OUT_DIR/velmo-$size.png") bytes)"
 done
 mkdir -p "$OUT_DIR/window"
 for size in "${WINDOW_SIZES[@]}"; do
   convert "$OUT_DIR/velmo-$size.png" -depth 8 "RGBA:$OUT_DIR/window/velmo-$size.rgba"
-  log "wrote icons/window/velmo-$size.rgba"
+  log "wrote assets/icons/window/velmo-$size.rgba"
 done
 log "done in $(( $(date +%s) - start )) s"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Render the 24 built-in Velmo frames with POV-Ray and encode them as JPEG.
 #
-#   frames/render.sh            render all 24 frames, write frames/frame_NN.jpg
+#   assets/frames/render.sh            render all 24 frames, write assets/frames/frame_NN.jpg
 #                               and docs/contact_sheet.jpg, then check them
-#   frames/render.sh 0 11 12    re-render only these frames (the checks and
+#   assets/frames/render.sh 0 11 12    re-render only these frames (the checks and
 #                               the contact sheet still cover all 24 files)
 #
 # Output: 1024x768 baseline JPEG, JFIF 1.01, YCbCr 4:2:0, 96 dpi.  The scene
@@ -14,7 +14,7 @@
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-ROOT=$(cd "$HERE/.." && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
 SCENE="$HERE/scene/velmo.pov"
 OUT_DIR="$HERE"
 SHEET="$ROOT/docs/contact_sheet.jpg"

@@ -1,4 +1,4 @@
-// Loads the page's server (browser/serve.mjs, started as `./web serve` runs
+// Loads the page's server (src/viewer/browser/serve.mjs, started as `./web serve` runs
 // it) with a mix of good, bad and aborted requests over keep-alive
 // connections, and reports requests per second and the server's resident
 // memory as it goes: it must stay flat.
@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 
 const total = Number(process.argv[2] ?? 100000);
 const folder = process.argv[3] ?? fileURLToPath(new URL('../../build-web/site', import.meta.url));
-const serveScript = fileURLToPath(new URL('../../browser/serve.mjs', import.meta.url));
+const serveScript = fileURLToPath(new URL('../../src/viewer/browser/serve.mjs', import.meta.url));
 const Connections = 16;
 
 const server = spawn(process.execPath, [serveScript, folder, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });

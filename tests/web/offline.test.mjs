@@ -8,10 +8,10 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { offlineCopyWorker } from '../../browser/tools/fill_offline_copy.mjs';
+import { offlineCopyWorker } from '../../src/viewer/browser/tools/fill_offline_copy.mjs';
 import { SiteFolder, openVelmo } from './lib/velmo_page.mjs';
 
-const WorkerTemplate = readFileSync(fileURLToPath(new URL('../../browser/page/sw.js', import.meta.url)), 'utf8');
+const WorkerTemplate = readFileSync(fileURLToPath(new URL('../../src/viewer/browser/page/sw.js', import.meta.url)), 'utf8');
 
 function copyOf(folder, t) {
   const copy = mkdtempSync(join(tmpdir(), 'velmo-site-'));

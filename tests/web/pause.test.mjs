@@ -11,7 +11,7 @@ import { test } from 'node:test';
 
 import { SiteFolder } from './lib/velmo_page.mjs';
 
-const EscapeKind = 2;  // browser/page_event.h
+const EscapeKind = 2;  // viewer/browser/page_event.h
 
 // Runs the module's loop for `pauses` pauses with the clock starting at
 // `startMs`: each wait moves the clock by `step(deadline)`, and each frame

@@ -1,4 +1,4 @@
-// The page's static server (browser/serve.mjs, as `./web serve` runs it)
+// The page's static server (src/viewer/browser/serve.mjs, as `./web serve` runs it)
 // under bad requests, aborted downloads and a shortage of descriptors: each
 // gets its own answer, nothing outside the folder is sent, and the page is
 // served as before afterwards.
@@ -13,9 +13,9 @@ import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
-import { startServer } from '../../browser/serve.mjs';
+import { startServer } from '../../src/viewer/browser/serve.mjs';
 
-const ServeScript = fileURLToPath(new URL('../../browser/serve.mjs', import.meta.url));
+const ServeScript = fileURLToPath(new URL('../../src/viewer/browser/serve.mjs', import.meta.url));
 const Index = '<!doctype html><title>The page</title>\n';
 const BigSize = 32 << 20;  // more than the socket buffers hold: a download stays under way
 
@@ -34,7 +34,7 @@ function makeSite(t) {
   return site;
 }
 
-// Starts `node browser/serve.mjs site --port 0` as ./web serve does, with at
+// Starts `node src/viewer/browser/serve.mjs site --port 0` as ./web serve does, with at
 // most `descriptors` open files when given; stopped when the test ends.
 async function serve(t, site, { descriptors = null } = {}) {
   const args = [ServeScript, site, '--port', '0'];

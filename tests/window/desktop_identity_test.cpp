@@ -44,7 +44,7 @@ std::string EntryValue(const fs::path& entry, const std::string& key) {
   return "";
 }
 
-// The window icon's raw R, G, B, A pixels (icons/window/velmo-<size>.rgba), by size.
+// The window icon's raw R, G, B, A pixels (assets/icons/window/velmo-<size>.rgba), by size.
 std::vector<std::pair<int, std::vector<std::uint8_t>>> IconFiles() {
   std::vector<std::pair<int, std::vector<std::uint8_t>>> icons;
   for (const auto& file : fs::directory_iterator(VELMO_WINDOW_ICONS)) {
@@ -89,7 +89,7 @@ TEST_F(ViewerWindowTest, ItOffersItsIconInEverySizeAsDrawn) {
   std::size_t at = 0;
   for (const auto& [size, rgba] : files) {
     SCOPED_TRACE("the " + std::to_string(size) + " px icon");
-    ASSERT_LE(at + 2, data.size()) << "the window offers fewer sizes than icons/window holds";
+    ASSERT_LE(at + 2, data.size()) << "the window offers fewer sizes than assets/icons/window holds";
     ASSERT_EQ(data[at], static_cast<unsigned long>(size));
     ASSERT_EQ(data[at + 1], static_cast<unsigned long>(size));
     at += 2;
@@ -104,10 +104,10 @@ TEST_F(ViewerWindowTest, ItOffersItsIconInEverySizeAsDrawn) {
                                      static_cast<unsigned long>(px[1]) << 8 | px[2];
       if ((data[at + p] & 0xFFFFFFFFUL) != expected) ++differing;
     }
-    EXPECT_EQ(differing, 0U) << "pixels differ from icons/window/velmo-" << size << ".rgba";
+    EXPECT_EQ(differing, 0U) << "pixels differ from assets/icons/window/velmo-" << size << ".rgba";
     at += pixels;
   }
-  EXPECT_EQ(at, data.size()) << "the window offers more than icons/window holds";
+  EXPECT_EQ(at, data.size()) << "the window offers more than assets/icons/window holds";
 }
 
 }  // namespace

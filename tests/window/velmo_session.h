@@ -2,7 +2,7 @@
 
 // The GoogleTest side of the window tests: a running program watched through
 // its window, failing the test when it ends the wrong way. Which program runs
-// and on what X server is set from outside (see testkit/program_under_test.h).
+// and on what X server is set from outside (see kit/program_under_test.h).
 
 #include <gtest/gtest.h>
 

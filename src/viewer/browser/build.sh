@@ -3,7 +3,7 @@
 # viewer compiled to WebAssembly (clang for wasm32-wasi, made able to suspend
 # by binaryen's asyncify), the page, its script and styles, and the frames.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../../.."
 out=build-web
 # Made whole in a staging folder, then moved into the site file by file, so
 # a server (a test, `./web serve`) serving the site meanwhile never sees a
@@ -17,9 +17,12 @@ mkdir -p "$out/obj" "$site/frames" "$site/icons"
 cxxflags=(--target=wasm32-wasi -std=c++20 -Oz -fno-exceptions -fno-rtti
   -Wall -Wextra -Wpedantic -Werror
   -nostdlibinc -nostdinc++ -isystem /usr/include/wasm32-wasi/c++/v1 -idirafter /usr/include/wasm32-wasi
-  -I.)
-sources=(playback/keyboard_commands.cpp playback/playback_loop.cpp playback/pointer_control.cpp
-  frontend/utf8.cpp browser/allocation.cpp browser/page_input.cpp browser/page_viewer.cpp browser/main.cpp)
+  -Isrc)
+# The playback rules as the CMake build lists them (src/playback/sources.txt).
+mapfile -t playback < <(grep -v '^#' src/playback/sources.txt)
+sources=("${playback[@]/#/src/playback/}"
+  src/frontend/utf8.cpp src/viewer/browser/allocation.cpp src/viewer/browser/page_input.cpp
+  src/viewer/browser/page_viewer.cpp src/viewer/browser/main.cpp)
 
 objects=()
 for source in "${sources[@]}"; do
@@ -32,10 +35,10 @@ for source in "${sources[@]}"; do
 done
 
 # No entry point and no system interface: the page calls the exports, and
-# the module may import only what browser/imports.txt names.
+# the module may import only what imports.txt names.
 clang++-14 --target=wasm32-wasi -nostartfiles -nostdlib++ -fuse-ld=lld \
   -L/usr/lib/wasm32-wasi -L/usr/lib/llvm-14/lib/clang/14.0.6/lib/wasi \
-  -Wl,--no-entry -Wl,--allow-undefined-file=browser/imports.txt -Wl,--strip-all -Wl,--gc-sections \
+  -Wl,--no-entry -Wl,--allow-undefined-file=src/viewer/browser/imports.txt -Wl,--strip-all -Wl,--gc-sections \
   -Wl,-z,stack-size=65536 \
   "${objects[@]}" -o "$out/velmo-plain.wasm"
 # The two imports that wait become suspensions the page resumes.
@@ -45,22 +48,24 @@ wasm-opt -Oz --asyncify \
 # Only the page's functions: a system interface or a runtime library that
 # slipped in would fail in the browser, not here.
 imports=$(wasm-dis "$site/velmo.wasm" | sed -n 's/^ *(import "\([^"]*\)" "\([^"]*\)".*/\1.\2/p' | sort)
-expected=$(sed 's/^/env./' browser/imports.txt | sort)
+expected=$(sed 's/^/env./' src/viewer/browser/imports.txt | sort)
 if [ "$imports" != "$expected" ]; then
   echo "velmo.wasm imports what the page does not offer:" >&2
   diff <(echo "$expected") <(echo "$imports") >&2 || true
   exit 1
 fi
 
-cp browser/page/velmo.js browser/page/velmo.css "$site/"
-cp frames/frame_*.jpg "$site/frames/"
-cp icons/velmo-32.png icons/velmo-64.png icons/velmo-128.png "$site/icons/"
-node browser/tools/png_to_ico.mjs icons/velmo-32.png "$site/favicon.ico"
-node browser/tools/fill_page.mjs "$site/velmo.wasm" browser/page/index.html > "$site/index.html.tmp"
+page=src/viewer/browser/page
+tools=src/viewer/browser/tools
+cp $page/velmo.js $page/velmo.css "$site/"
+cp assets/frames/frame_*.jpg "$site/frames/"
+cp assets/icons/velmo-32.png assets/icons/velmo-64.png assets/icons/velmo-128.png "$site/icons/"
+node $tools/png_to_ico.mjs assets/icons/velmo-32.png "$site/favicon.ico"
+node $tools/fill_page.mjs "$site/velmo.wasm" $page/index.html > "$site/index.html.tmp"
 mv "$site/index.html.tmp" "$site/index.html"
 
 # The offline copy: every file of the site, each with its SHA-256.
-node browser/tools/fill_offline_copy.mjs browser/page/sw.js "$site" > "$out/sw.js.tmp"
+node $tools/fill_offline_copy.mjs $page/sw.js "$site" > "$out/sw.js.tmp"
 mv "$out/sw.js.tmp" "$site/sw.js"
 
 published=$out/site

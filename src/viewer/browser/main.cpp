@@ -46,7 +46,7 @@ VELMO_EXPORT(velmo_unwind_area) std::uint32_t velmo_unwind_area() {
 }
 
 // The build lays the page out from the same geometry as the desktop window
-// (browser/tools/fill_page.mjs).
+// (viewer/browser/tools/fill_page.mjs).
 VELMO_EXPORT(velmo_client_width) std::int32_t velmo_client_width() { return velmo::ClientWidth; }
 VELMO_EXPORT(velmo_client_height) std::int32_t velmo_client_height() { return velmo::ClientHeight; }
 VELMO_EXPORT(velmo_surface_border) std::int32_t velmo_surface_border() { return velmo::SurfaceBorder; }

@@ -7,7 +7,7 @@ namespace velmo {
 
 // What the page's script reports, before it means anything to playback.
 // The script writes it into the module's memory field by field, so the
-// layout is fixed: see the offsets checked below and browser/page/velmo.js.
+// layout is fixed: see the offsets checked below and viewer/browser/page/velmo.js.
 enum class PageEventKind : std::int32_t {
   None = 0,
   Text = 1,          // typed characters, UTF-8 in `text`

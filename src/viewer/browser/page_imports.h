@@ -4,8 +4,8 @@
 
 #include "viewer/browser/page_event.h"
 
-// What the module asks of the page's script (browser/page/velmo.js). Every one
-// is listed in browser/imports.txt: the link fails on any other.
+// What the module asks of the page's script (viewer/browser/page/velmo.js). Every one
+// is listed in viewer/browser/imports.txt: the link fails on any other.
 #define VELMO_PAGE_IMPORT(name) __attribute__((import_module("env"), import_name(#name)))
 
 extern "C" {

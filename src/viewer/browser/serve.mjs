@@ -1,7 +1,7 @@
 // A small static file server on 127.0.0.1, for a person to open the page
 // (`./web serve`) and for the tests, which each start their own.
 //
-//   node browser/serve.mjs [folder] [--port N]     default: build-web/site, port 8013 (0: any free one)
+//   node src/viewer/browser/serve.mjs [folder] [--port N]     default: build-web/site, port 8013 (0: any free one)
 //
 // Any page open in the person's browser can send it requests, so a bad one
 // gets an answer of its own and never ends the server: a malformed path is
@@ -188,10 +188,10 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const portAt = args.indexOf('--port');
   const port = portAt >= 0 ? Number(args.splice(portAt, 2)[1]) : 8013;
   if (!Number.isInteger(port) || port < 0 || port > 65535) {
-    console.error('usage: node browser/serve.mjs [folder] [--port N]');
+    console.error('usage: node src/viewer/browser/serve.mjs [folder] [--port N]');
     process.exit(2);
   }
-  const folder = args[0] ?? fileURLToPath(new URL('../build-web/site', import.meta.url));
+  const folder = args[0] ?? fileURLToPath(new URL('../../../build-web/site', import.meta.url));
   const server = await startServer({ '/': folder }, { port });
   console.log(`Serving ${folder} at ${server.url} (Ctrl+C stops)`);
 }

@@ -42,7 +42,7 @@ void SkipComposeTable() {
 
 void PrepareVideo() {
   // SDL's window is the X one; on Wayland the program has its own
-  // (wayland/). Only a display a person can see will do: without one SDL
+  // (viewer/wayland/). Only a display a person can see will do: without one SDL
   // would fall back to an invisible off-screen window.
   if (std::getenv("DISPLAY") == nullptr) throw ViewerUnavailable("no display to open the window on (DISPLAY is not set)");
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);

@@ -10,7 +10,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-import { startServer } from '../../../browser/serve.mjs';
+import { startServer } from '../../../src/viewer/browser/serve.mjs';
 import { decodePng } from './png.mjs';
 
 export const FrameCount = 24;

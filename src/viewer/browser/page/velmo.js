@@ -233,7 +233,7 @@ class Run {
   }
 
   // Writes the oldest event into the module's memory (the layout of
-  // browser/page_event.h); 0 when there is none.
+  // viewer/browser/page_event.h); 0 when there is none.
   take(address) {
     const event = this.events.shift();
     if (!event) return 0;

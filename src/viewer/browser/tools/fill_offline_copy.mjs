@@ -1,9 +1,9 @@
-// Fills the offline copy's service worker (browser/page/sw.js) with every
+// Fills the offline copy's service worker (page/sw.js) with every
 // file of the site and the SHA-256 of each, and a version made from them:
 // the worker keeps a copy only when every file it fetches is the one listed.
 // The page is listed under both names it is opened by, ./ and index.html.
 //
-//   node browser/tools/fill_offline_copy.mjs sw.js site/ > site/sw.js
+//   node src/viewer/browser/tools/fill_offline_copy.mjs sw.js site/ > site/sw.js
 
 import { createHash } from 'node:crypto';
 import { readFileSync, readdirSync } from 'node:fs';

@@ -4,7 +4,7 @@
 // page shows them before the module has even loaded, and no figure is
 // written twice.
 //
-//   node browser/tools/fill_page.mjs velmo.wasm index.html > filled.html
+//   node src/viewer/browser/tools/fill_page.mjs velmo.wasm index.html > filled.html
 
 import { readFileSync } from 'node:fs';
 

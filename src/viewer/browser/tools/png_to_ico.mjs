@@ -1,7 +1,7 @@
 // Wraps a PNG in an .ico container (which may hold PNG images as they are),
 // for browsers that ask for /favicon.ico whatever the page names.
 //
-//   node browser/tools/png_to_ico.mjs icon.png favicon.ico
+//   node src/viewer/browser/tools/png_to_ico.mjs icon.png favicon.ico
 
 import { readFileSync, writeFileSync } from 'node:fs';
 
