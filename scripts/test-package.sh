@@ -52,9 +52,9 @@ check "no home page or screenshot address by default" names_no_address
 website_fills_them_in() {
   local web=build/package/website
   cmake -S . -B "$web" -DVELMO_TESTS=OFF -DVELMO_WEBSITE=https://velmo.example >/dev/null &&
-    grep -q '<url type="homepage">https://velmo.example</url>' "$web/data/$app_id.metainfo.xml" &&
-    grep -q '<image>https://velmo.example/screenshot.png</image>' "$web/data/$app_id.metainfo.xml" &&
-    appstreamcli validate --no-net "$web/data/$app_id.metainfo.xml" >/dev/null
+    grep -q '<url type="homepage">https://velmo.example</url>' "$web/assets/desktop/$app_id.metainfo.xml" &&
+    grep -q '<image>https://velmo.example/screenshot.png</image>' "$web/assets/desktop/$app_id.metainfo.xml" &&
+    appstreamcli validate --no-net "$web/assets/desktop/$app_id.metainfo.xml" >/dev/null
 }
 check "VELMO_WEBSITE names the home page and screenshot, still valid" website_fills_them_in
 
