@@ -89,6 +89,86 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{1, Before::Paused, PlayBackward, 23},
                       WrapCase{0, Before::PlayingForward, StepBack, 0}));
 
+// One iteration from every play state and direction, with each one-shot
+// command pending or none, from a frame inside and from both ends: the frame
+// it lands on and the play state and direction it leaves.
+enum class Play { Paused, Playing };
+enum class Heading { None, Forward, Backward };
+enum class Pending { None, PlayBackward, PlayForward, StepBack, StepForward };
+
+struct StepRow {
+  Play play;
+  Heading heading;
+  Pending pending;
+  int from0, from5, from23;
+  Play play_after;
+  Heading heading_after;
+};
+
+constexpr StepRow kSteps[] = {
+    {Play::Paused, Heading::None, Pending::None, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Paused, Heading::None, Pending::PlayBackward, 22, 3, 21, Play::Playing, Heading::Backward},
+    {Play::Paused, Heading::None, Pending::PlayForward, 2, 7, 1, Play::Playing, Heading::Forward},
+    {Play::Paused, Heading::None, Pending::StepBack, 23, 4, 22, Play::Paused, Heading::None},
+    {Play::Paused, Heading::None, Pending::StepForward, 1, 6, 0, Play::Paused, Heading::None},
+    {Play::Paused, Heading::Forward, Pending::None, 0, 5, 23, Play::Paused, Heading::Forward},
+    {Play::Paused, Heading::Forward, Pending::PlayBackward, 22, 3, 21, Play::Playing, Heading::Backward},
+    {Play::Paused, Heading::Forward, Pending::PlayForward, 2, 7, 1, Play::Playing, Heading::Forward},
+    {Play::Paused, Heading::Forward, Pending::StepBack, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Paused, Heading::Forward, Pending::StepForward, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Paused, Heading::Backward, Pending::None, 23, 4, 22, Play::Paused, Heading::Backward},
+    {Play::Paused, Heading::Backward, Pending::PlayBackward, 22, 3, 21, Play::Playing, Heading::Backward},
+    {Play::Paused, Heading::Backward, Pending::PlayForward, 2, 7, 1, Play::Playing, Heading::Forward},
+    {Play::Paused, Heading::Backward, Pending::StepBack, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Paused, Heading::Backward, Pending::StepForward, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Playing, Heading::None, Pending::None, 1, 6, 0, Play::Playing, Heading::None},
+    {Play::Playing, Heading::None, Pending::PlayBackward, 22, 3, 21, Play::Playing, Heading::Backward},
+    {Play::Playing, Heading::None, Pending::PlayForward, 2, 7, 1, Play::Playing, Heading::Forward},
+    {Play::Playing, Heading::None, Pending::StepBack, 23, 4, 22, Play::Paused, Heading::None},
+    {Play::Playing, Heading::None, Pending::StepForward, 1, 6, 0, Play::Paused, Heading::None},
+    {Play::Playing, Heading::Forward, Pending::None, 1, 6, 0, Play::Playing, Heading::Forward},
+    {Play::Playing, Heading::Forward, Pending::PlayBackward, 22, 3, 21, Play::Playing, Heading::Backward},
+    {Play::Playing, Heading::Forward, Pending::PlayForward, 2, 7, 1, Play::Playing, Heading::Forward},
+    {Play::Playing, Heading::Forward, Pending::StepBack, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Playing, Heading::Forward, Pending::StepForward, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Playing, Heading::Backward, Pending::None, 23, 4, 22, Play::Playing, Heading::Backward},
+    {Play::Playing, Heading::Backward, Pending::PlayBackward, 22, 3, 21, Play::Playing, Heading::Backward},
+    {Play::Playing, Heading::Backward, Pending::PlayForward, 2, 7, 1, Play::Playing, Heading::Forward},
+    {Play::Playing, Heading::Backward, Pending::StepBack, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Playing, Heading::Backward, Pending::StepForward, 0, 5, 23, Play::Paused, Heading::None},
+};
+
+PlaybackState StateFor(int frame, const StepRow& row) {
+  PlaybackState s;
+  s.Frame = frame;
+  s.Command = row.play == Play::Playing ? Playing : Paused;
+  s.ForwardFlag = row.heading == Heading::Forward ? On : Off;
+  s.ReverseFlag = row.heading == Heading::Backward ? On : Off;
+  constexpr CommandCode kPending[] = {Paused, PlayBackward, PlayForward, StepBack, StepForward};
+  if (row.pending != Pending::None) s.Command = kPending[static_cast<int>(row.pending)];
+  return s;
+}
+
+std::pair<Play, Heading> PlayAndHeading(const PlaybackState& s) {
+  EXPECT_TRUE(s.Command == Playing || s.Command == Paused) << "a command is left pending";
+  return {s.Command == Playing ? Play::Playing : Play::Paused,
+          s.ForwardFlag == On ? Heading::Forward : s.ReverseFlag == On ? Heading::Backward : Heading::None};
+}
+
+TEST(AdvanceFrame, StepsEveryStateAndCommandAsTheTableSays) {
+  for (const StepRow& row : kSteps) {
+    const std::string name = "play " + std::to_string(static_cast<int>(row.play)) + ", heading " +
+                             std::to_string(static_cast<int>(row.heading)) + ", pending " +
+                             std::to_string(static_cast<int>(row.pending));
+    for (const auto& [from, to] : {std::pair{0, row.from0}, {5, row.from5}, {23, row.from23}}) {
+      PlaybackState s = StateFor(from, row);
+      AdvanceFrame(s);
+      EXPECT_EQ(s.Frame, to) << name << ", from " << from;
+      EXPECT_EQ(PlayAndHeading(s), std::pair(row.play_after, row.heading_after)) << name;
+    }
+  }
+}
+
 TEST(PauseCounts, FloorPlusOneForNonNegativeNoneForNegative) {
   EXPECT_EQ(PauseCounts(2.5f), 3);
   EXPECT_EQ(PauseCounts(0.0f), 1);
