@@ -61,7 +61,7 @@ inline constexpr PointerRow kPointerTable[] = {
 
 // Command table: how the loop turns a pending one-shot command into a step
 // and a play state, tested in this order. The frame moves by
-// `step + flag_weight * (ReverseFlag + ForwardFlag)`.
+// `step + flag_weight * (reverse + forward)`.
 struct CommandRow {
   int code;
   int step;
