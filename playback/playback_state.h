@@ -34,7 +34,7 @@ struct Motion {
 struct PlaybackState {
   int Frame = 0;                  // index of the frame last shown, 0 .. FrameCount - 1
   velmo::Motion Motion{};         // play state, direction and pending command
-  float Delay = 0;                // pause after each frame, in microseconds
+  float Delay = 0;                // pause after each frame, in counts of one microsecond
   bool ScrubMode = false;         // off: the pointer sets the pace; on: pointer moves step frames
   float LastY = 0;                // pointer Y at the previous move in scrub mode
   velmo::Motion SavedMotion{};    // the motion before scrub mode, restored when it is left
