@@ -39,6 +39,7 @@ TEST(OnKeyPress, EachCaptionKeyWritesItsCommandAndNothingElse) {
       expected.Motion.Pending = testing::CommandOfModelCode(row.command);
       EXPECT_EQ(OnKeyPress(s, code), Flow::Continue) << "key '" << char(code) << "'";
       EXPECT_EQ(StateText(s), StateText(expected)) << "key '" << char(code) << "'";
+      EXPECT_TRUE(s == expected) << "key '" << char(code) << "' wrote the play state under its command";
     }
   }
 }

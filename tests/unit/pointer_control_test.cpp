@@ -95,6 +95,7 @@ TEST_P(PointerStateTable, WritesExactlyTheseFields) {
   PlaybackState s = c.before;
   EXPECT_EQ(HandleInput(s, c.event), c.flow);
   EXPECT_EQ(StateText(s), StateText(c.after));
+  EXPECT_TRUE(s == c.after) << "the text shows no play state under a pending command";
 }
 
 INSTANTIATE_TEST_SUITE_P(
