@@ -7,19 +7,19 @@ namespace velmo {
 namespace {
 
 // The keys listed in the window caption and the command each one writes.
-constexpr std::array<std::pair<char16_t, CommandCode>, 7> kKeyCommands{{
-    {u'-', PlayBackward},
-    {u'+', PlayForward},
-    {u',', PlayForward},
-    {u'/', StepBack},
-    {u'*', StepForward},
-    {u' ', StepForward},
-    {u'.', StepForward},
+constexpr std::array<std::pair<char16_t, Command>, 7> kKeyCommands{{
+    {u'-', Command::PlayBackward},
+    {u'+', Command::PlayForward},
+    {u',', Command::PlayForward},
+    {u'/', Command::StepBack},
+    {u'*', Command::StepForward},
+    {u' ', Command::StepForward},
+    {u'.', Command::StepForward},
 }};
 
 }  // namespace
 
-std::optional<CommandCode> CommandForCharacter(char16_t code) {
+std::optional<Command> CommandForCharacter(char16_t code) {
   for (const auto& [key, command] : kKeyCommands) {
     if (key == code) return command;
   }
@@ -28,7 +28,7 @@ std::optional<CommandCode> CommandForCharacter(char16_t code) {
 
 Flow OnKeyPress(PlaybackState& state, char16_t code) {
   if (code == EscapeCode) return Flow::End;
-  if (auto command = CommandForCharacter(code)) state.Command = *command;
+  if (auto command = CommandForCharacter(code)) state.Motion.Pending = *command;
   return Flow::Continue;
 }
 

@@ -10,7 +10,56 @@
 namespace velmo {
 namespace {
 
-int Wrap(int frame) { return frame % FrameCount; }
+// The frame one step `way` from `frame`, round the loop.
+int Stepped(int frame, Direction way) {
+  switch (way) {
+    case Direction::Forward:
+      return (frame + 1) % FrameCount;
+    case Direction::Backward:
+      return (frame + FrameCount - 1) % FrameCount;
+    case Direction::None:
+      break;
+  }
+  return frame;
+}
+
+// The way a pending command moves the frame shown. A step while a direction
+// is set only pauses: it lands on the frame shown.
+Direction WayOf(Command command, Direction heading) {
+  const bool still = heading != Direction::None;
+  switch (command) {
+    case Command::PlayForward:
+      return Direction::Forward;
+    case Command::PlayBackward:
+      return Direction::Backward;
+    case Command::StepForward:
+      return still ? Direction::None : Direction::Forward;
+    case Command::StepBack:
+      return still ? Direction::None : Direction::Backward;
+  }
+  return Direction::None;
+}
+
+// The motion a command leaves: a play command plays its way, a step pauses.
+Motion MotionAfter(Command command) {
+  switch (command) {
+    case Command::PlayForward:
+      return {.Play = PlayState::Playing, .Heading = Direction::Forward};
+    case Command::PlayBackward:
+      return {.Play = PlayState::Playing, .Heading = Direction::Backward};
+    case Command::StepForward:
+    case Command::StepBack:
+      break;
+  }
+  return {.Play = PlayState::Paused, .Heading = Direction::None};
+}
+
+// The way the loop moves the frame by itself: backward after a play-backward
+// command, paused or not; otherwise forward while playing.
+Direction WayOnItsOwn(const Motion& motion) {
+  if (motion.Heading == Direction::Backward) return Direction::Backward;
+  return motion.Play == PlayState::Playing ? Direction::Forward : Direction::None;
+}
 
 // Longest pause we wait for, far beyond any pace the pointer can set; keeps
 // the deadline arithmetic inside the clock's range.
@@ -27,40 +76,17 @@ Overloaded(Handlers...) -> Overloaded<Handlers...>;
 }  // namespace
 
 void AdvanceFrame(PlaybackState& s) {
-  constexpr int kBack = FrameCount - 1;
-  if (s.Command == PlayBackward) {
-    s.Frame = Wrap(s.Frame + kBack);
-    s.ForwardFlag = Off;
-    s.ReverseFlag = On;
-    s.Command = Playing;
+  Motion& motion = s.Motion;
+  if (const std::optional<Command> command = motion.Pending) {
+    s.Frame = Stepped(s.Frame, WayOf(*command, motion.Heading));
+    motion = MotionAfter(*command);
   }
-  if (s.Command == PlayForward) {
-    s.Frame = Wrap(s.Frame + 1);
-    s.ReverseFlag = Off;
-    s.ForwardFlag = On;
-    s.Command = Playing;
-  }
-  if (s.Command == StepBack) {
-    // A direction flag cancels the step: the pause lands on the frame shown.
-    s.Frame = Wrap(s.Frame + kBack + s.ReverseFlag + s.ForwardFlag);
-    s.ForwardFlag = Off;
-    s.ReverseFlag = Off;
-    s.Command = Paused;
-  }
-  if (s.Command == StepForward) {
-    s.Frame = Wrap(s.Frame + FrameCount + 1 - s.ReverseFlag - s.ForwardFlag);
-    s.ForwardFlag = Off;
-    s.ReverseFlag = Off;
-    s.Command = Paused;
-  }
-  if (s.Command != Paused && s.ReverseFlag == Off) s.Frame = Wrap(s.Frame + 1);
-  if (s.ReverseFlag == On) s.Frame = Wrap(s.Frame + kBack);
+  s.Frame = Stepped(s.Frame, WayOnItsOwn(motion));
 }
 
 std::optional<int> SlotToShow(const PlaybackState& s) {
-  const std::int64_t slot = std::int64_t{s.Frame} + std::int64_t{FrameCount} * s.Page;
-  if (slot < 0 || slot >= FrameCount) return std::nullopt;
-  return static_cast<int>(slot);
+  if (s.Frame < 0 || s.Frame >= FrameCount) return std::nullopt;
+  return s.Frame;
 }
 
 std::int64_t PauseCounts(float delay) {
@@ -105,9 +131,9 @@ Flow LoadFrameStore(PlaybackState& state, ViewerPort& viewer) {
 }
 
 void StartPlayback(PlaybackState& state) {
-  state.Command = Playing;
+  state.Motion.Play = PlayState::Playing;
+  state.Motion.Pending.reset();
   state.Delay = StartDelay;
-  state.Page = 0;
 }
 
 Flow PauseAfterFrame(PlaybackState& state, ViewerPort& viewer) {
@@ -134,8 +160,8 @@ Flow RunIteration(PlaybackState& state, ViewerPort& viewer) {
 bool AtRest(const PlaybackState& state) {
   PlaybackState next = state;
   AdvanceFrame(next);
-  // Handlers never move Frame or Page, so an unchanged state also means the
-  // slot just shown is shown again.
+  // Handlers never move Frame, so an unchanged state also means the slot just
+  // shown is shown again.
   return next == state;
 }
 

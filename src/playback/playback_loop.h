@@ -12,12 +12,12 @@ namespace velmo {
 // Start pace: one count is a microsecond, so about one frame a second.
 inline constexpr float StartDelay = 1000000;
 
-// Steps 1-3 of an iteration: turn a pending one-shot command into a play
-// state, then advance Frame by the regular and the reverse step.
+// The first half of an iteration (docs/rules.md): carry out the pending
+// command, if any, then move Frame the way the play state and direction go.
 void AdvanceFrame(PlaybackState& state);
 
-// The store slot the loop shows for the current Frame and Page; nothing when
-// it would lie outside the store.
+// The store slot the loop shows: the Frame itself; nothing for a Frame
+// outside the store.
 std::optional<int> SlotToShow(const PlaybackState& state);
 
 // Counts (microseconds) of the pause after a frame: floor(Delay) + 1 for a

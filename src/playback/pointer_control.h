@@ -11,8 +11,8 @@ inline constexpr float ScrubDelay = 10000;
 // a move down or level steps forward, a move up steps back.
 void OnPointerMove(PlaybackState& state, float x, float y);
 
-// Click handler: toggles scrub mode, saving the play state on the way in and
-// restoring it on the way out.
+// Click handler: toggles scrub mode, saving the motion (play state, direction,
+// pending command) on the way in and restoring it on the way out.
 void OnClick(PlaybackState& state);
 
 }  // namespace velmo

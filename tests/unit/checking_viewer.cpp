@@ -62,18 +62,12 @@ void CheckingViewer::Break(const std::string& what) const {
 void CheckingViewer::CheckState(const char* where) const {
   const PlaybackState& r = real_;
   if (r.Frame < 0 || r.Frame >= FrameCount) Break(std::string("Frame out of range when it ") + where);
-  if ((r.ForwardFlag != Off && r.ForwardFlag != On) || (r.ReverseFlag != Off && r.ReverseFlag != On)) {
-    Break(std::string("a direction flag is neither 0 nor 1 when it ") + where);
-  }
-  if (r.ForwardFlag == On && r.ReverseFlag == On) Break(std::string("both direction flags set when it ") + where);
-  if (r.ScrubMode != Off && r.ScrubMode != On) Break(std::string("ScrubMode neither 0 nor 1 when it ") + where);
   const model::ModelState real = AsModelState(r);
   const model::ModelState& m = model_;
   const bool same = real.frame == m.frame && real.command == m.command && real.forward == m.forward &&
                     real.reverse == m.reverse && SameFloat(real.delay, m.delay) && real.scrub == m.scrub &&
                     SameFloat(real.last_y, m.last_y) && real.saved_command == m.saved_command &&
-                    real.saved_forward == m.saved_forward && real.saved_reverse == m.saved_reverse &&
-                    real.page == m.page;
+                    real.saved_forward == m.saved_forward && real.saved_reverse == m.saved_reverse;
   if (!same) Break(std::string("the state differs from the rules when it ") + where);
 }
 
@@ -147,7 +141,7 @@ void CheckingViewer::StartRest(std::int64_t deadline_us) {
   const std::int64_t slot = model::Iterate(next);
   const model::ModelState& m = model_;
   const bool unchanged = next.frame == m.frame && next.command == m.command && next.forward == m.forward &&
-                         next.reverse == m.reverse && slot == m.frame + std::int64_t{FrameCount} * m.page;
+                         next.reverse == m.reverse && slot == m.frame;
   if (!unchanged) Break("rests while the next iteration would change something");
   resting_ = true;
   rest_start_us_ = now_us_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,10 @@ using testing::StateText;
 PlaybackState Busy() {
   PlaybackState s;
   s.Frame = 5;
-  s.Command = Playing;
-  s.ForwardFlag = On;
+  s.Motion = {.Play = PlayState::Playing, .Heading = Direction::Forward};
   s.Delay = 321.5f;
   s.LastY = 4.25f;
-  s.SavedCommand = PlayBackward;
-  s.SavedReverse = On;
+  s.SavedMotion = {.Heading = Direction::Backward, .Pending = Command::PlayBackward};
   return s;
 }
 
@@ -37,9 +36,10 @@ TEST(OnKeyPress, EachCaptionKeyWritesItsCommandAndNothingElse) {
     for (char16_t code : row.characters) {
       PlaybackState s = Busy();
       PlaybackState expected = Busy();
-      expected.Command = static_cast<CommandCode>(row.command);
+      expected.Motion.Pending = testing::CommandOfModelCode(row.command);
       EXPECT_EQ(OnKeyPress(s, code), Flow::Continue) << "key '" << char(code) << "'";
       EXPECT_EQ(StateText(s), StateText(expected)) << "key '" << char(code) << "'";
+      EXPECT_TRUE(s == expected) << "key '" << char(code) << "' wrote the play state under its command";
     }
   }
 }
@@ -61,10 +61,17 @@ TEST(OnKeyPress, EveryOtherCharacterLeavesTheStateAlone) {
       u'\u00D7', u'\u00F7', u'\uFFFD',
       u'\xD83D',  // half of a surrogate pair
   };
-  for (const CommandCode before : {Paused, Playing, StepForward, PlayBackward}) {
+  struct Before {
+    PlayState play;
+    std::optional<Command> pending;
+  };
+  for (const Before before : {Before{PlayState::Paused, std::nullopt}, Before{PlayState::Playing, std::nullopt},
+                              Before{PlayState::Playing, Command::StepForward},
+                              Before{PlayState::Playing, Command::PlayBackward}}) {
     for (const char16_t code : ignored) {
       PlaybackState s = Busy();
-      s.Command = before;
+      s.Motion.Play = before.play;
+      s.Motion.Pending = before.pending;
       const std::string unchanged = StateText(s);
       EXPECT_EQ(OnKeyPress(s, code), Flow::Continue) << "code " << int(code);
       EXPECT_EQ(StateText(s), unchanged) << "code " << int(code);
@@ -88,7 +95,7 @@ TEST(KeysInOnePause, TheLastMappedKeyWinsAndOthersChangeNothing) {
     FakeViewer viewer;
     PlaybackState s;
     s.Frame = 5;
-    s.Command = Paused;
+    s.Motion.Play = PlayState::Paused;
     s.Delay = 1000;
     std::int64_t at = 100;
     for (char16_t code : c.typed) viewer.At(at += 100, KeyPress{code});
@@ -101,21 +108,19 @@ TEST(KeysInOnePause, TheLastMappedKeyWinsAndOthersChangeNothing) {
 TEST(KeysInOnePause, NothingAfterEscapeIsHandled) {
   FakeViewer viewer;
   PlaybackState s;
-  s.Command = Paused;
   viewer.Queue(KeyPress{EscapeCode});
   viewer.Queue(KeyPress{u'+'});
   EXPECT_EQ(PauseAfterFrame(s, viewer), Flow::End);
-  EXPECT_EQ(s.Command, Paused);
+  EXPECT_EQ(s.Motion, Motion{});
 }
 
 TEST(KeysInScrubMode, WorkAsUsualUntilTheNextPointerMove) {
   PlaybackState s;
-  s.ScrubMode = On;
-  s.Command = Paused;
+  s.ScrubMode = true;
   OnKeyPress(s, u'+');
-  EXPECT_EQ(s.Command, PlayForward);
+  EXPECT_EQ(s.Motion.Pending, Command::PlayForward);
   OnPointerMove(s, 1.0f, 2.0f);
-  EXPECT_EQ(s.Command, StepForward);
+  EXPECT_EQ(s.Motion.Pending, Command::StepForward);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fake_viewer.h"
 #include "playback/keyboard_commands.h"
 #include "playback_model.h"
+#include "state_text.h"
 
 namespace velmo {
 namespace {
@@ -22,9 +24,10 @@ PlaybackState StateOnFrame(int frame, Before before) {
   PlaybackState s;
   s.Frame = frame;
   s.Delay = StartDelay;
-  s.Command = before == Before::Paused ? Paused : Playing;
-  s.ForwardFlag = before == Before::PlayingForward ? On : Off;
-  s.ReverseFlag = before == Before::PlayingBackward ? On : Off;
+  s.Motion.Play = before == Before::Paused ? PlayState::Paused : PlayState::Playing;
+  s.Motion.Heading = before == Before::PlayingForward    ? Direction::Forward
+                     : before == Before::PlayingBackward ? Direction::Backward
+                                                         : Direction::None;
   return s;
 }
 
@@ -48,13 +51,13 @@ class WhatTheRulesGive : public ::testing::TestWithParam<model::GiveRow> {};
 TEST_P(WhatTheRulesGive, FromFrameFive) {
   const model::GiveRow row = GetParam();
   PlaybackState s = StateOnFrame(5, row.before);
-  s.Command = static_cast<CommandCode>(row.command);
+  s.Motion.Pending = testing::CommandOfModelCode(row.command);
+  ASSERT_TRUE(s.Motion.Pending);
   AdvanceFrame(s);
   const int first = model::Wrap(5 + row.first);
   EXPECT_EQ(s.Frame, first);
   AdvanceFrame(s);
   EXPECT_EQ(s.Frame, model::Wrap(first + model::Motion(row.then)));
-  EXPECT_FALSE(s.ForwardFlag == On && s.ReverseFlag == On);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WhatTheRulesGive, ::testing::ValuesIn(model::kWhatTheRulesGive),
@@ -65,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WhatTheRulesGive, ::testing::ValuesIn(model::kWh
 struct WrapCase {
   int frame;
   Before before;
-  CommandCode command;
+  std::optional<Command> command;
   int expected;
 };
 
@@ -74,20 +77,103 @@ class FramesWrap : public ::testing::TestWithParam<WrapCase> {};
 TEST_P(FramesWrap, AroundTheEnds) {
   const WrapCase c = GetParam();
   PlaybackState s = StateOnFrame(c.frame, c.before);
-  s.Command = c.command;
+  s.Motion.Pending = c.command;
   AdvanceFrame(s);
   EXPECT_EQ(s.Frame, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FramesWrap,
-    ::testing::Values(WrapCase{0, Before::Paused, StepBack, 23},
-                      WrapCase{23, Before::Paused, StepForward, 0},
-                      WrapCase{23, Before::PlayingAtStart, Playing, 0},
-                      WrapCase{0, Before::PlayingBackward, Playing, 23},
-                      WrapCase{22, Before::Paused, PlayForward, 0},
-                      WrapCase{1, Before::Paused, PlayBackward, 23},
-                      WrapCase{0, Before::PlayingForward, StepBack, 0}));
+    ::testing::Values(WrapCase{0, Before::Paused, Command::StepBack, 23},
+                      WrapCase{23, Before::Paused, Command::StepForward, 0},
+                      WrapCase{23, Before::PlayingAtStart, std::nullopt, 0},
+                      WrapCase{0, Before::PlayingBackward, std::nullopt, 23},
+                      WrapCase{22, Before::Paused, Command::PlayForward, 0},
+                      WrapCase{1, Before::Paused, Command::PlayBackward, 23},
+                      WrapCase{0, Before::PlayingForward, Command::StepBack, 0}));
+
+// One iteration from every play state and direction, with each one-shot
+// command pending or none, from a frame inside and from both ends: the frame
+// it lands on and the play state and direction it leaves.
+enum class Play { Paused, Playing };
+enum class Heading { None, Forward, Backward };
+enum class Pending { None, PlayBackward, PlayForward, StepBack, StepForward };
+
+struct StepRow {
+  Play play;
+  Heading heading;
+  Pending pending;
+  int from0, from5, from23;
+  Play play_after;
+  Heading heading_after;
+};
+
+constexpr StepRow kSteps[] = {
+    {Play::Paused, Heading::None, Pending::None, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Paused, Heading::None, Pending::PlayBackward, 22, 3, 21, Play::Playing, Heading::Backward},
+    {Play::Paused, Heading::None, Pending::PlayForward, 2, 7, 1, Play::Playing, Heading::Forward},
+    {Play::Paused, Heading::None, Pending::StepBack, 23, 4, 22, Play::Paused, Heading::None},
+    {Play::Paused, Heading::None, Pending::StepForward, 1, 6, 0, Play::Paused, Heading::None},
+    {Play::Paused, Heading::Forward, Pending::None, 0, 5, 23, Play::Paused, Heading::Forward},
+    {Play::Paused, Heading::Forward, Pending::PlayBackward, 22, 3, 21, Play::Playing, Heading::Backward},
+    {Play::Paused, Heading::Forward, Pending::PlayForward, 2, 7, 1, Play::Playing, Heading::Forward},
+    {Play::Paused, Heading::Forward, Pending::StepBack, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Paused, Heading::Forward, Pending::StepForward, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Paused, Heading::Backward, Pending::None, 23, 4, 22, Play::Paused, Heading::Backward},
+    {Play::Paused, Heading::Backward, Pending::PlayBackward, 22, 3, 21, Play::Playing, Heading::Backward},
+    {Play::Paused, Heading::Backward, Pending::PlayForward, 2, 7, 1, Play::Playing, Heading::Forward},
+    {Play::Paused, Heading::Backward, Pending::StepBack, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Paused, Heading::Backward, Pending::StepForward, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Playing, Heading::None, Pending::None, 1, 6, 0, Play::Playing, Heading::None},
+    {Play::Playing, Heading::None, Pending::PlayBackward, 22, 3, 21, Play::Playing, Heading::Backward},
+    {Play::Playing, Heading::None, Pending::PlayForward, 2, 7, 1, Play::Playing, Heading::Forward},
+    {Play::Playing, Heading::None, Pending::StepBack, 23, 4, 22, Play::Paused, Heading::None},
+    {Play::Playing, Heading::None, Pending::StepForward, 1, 6, 0, Play::Paused, Heading::None},
+    {Play::Playing, Heading::Forward, Pending::None, 1, 6, 0, Play::Playing, Heading::Forward},
+    {Play::Playing, Heading::Forward, Pending::PlayBackward, 22, 3, 21, Play::Playing, Heading::Backward},
+    {Play::Playing, Heading::Forward, Pending::PlayForward, 2, 7, 1, Play::Playing, Heading::Forward},
+    {Play::Playing, Heading::Forward, Pending::StepBack, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Playing, Heading::Forward, Pending::StepForward, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Playing, Heading::Backward, Pending::None, 23, 4, 22, Play::Playing, Heading::Backward},
+    {Play::Playing, Heading::Backward, Pending::PlayBackward, 22, 3, 21, Play::Playing, Heading::Backward},
+    {Play::Playing, Heading::Backward, Pending::PlayForward, 2, 7, 1, Play::Playing, Heading::Forward},
+    {Play::Playing, Heading::Backward, Pending::StepBack, 0, 5, 23, Play::Paused, Heading::None},
+    {Play::Playing, Heading::Backward, Pending::StepForward, 0, 5, 23, Play::Paused, Heading::None},
+};
+
+PlaybackState StateFor(int frame, const StepRow& row) {
+  PlaybackState s;
+  s.Frame = frame;
+  s.Motion.Play = row.play == Play::Playing ? PlayState::Playing : PlayState::Paused;
+  constexpr Direction kHeading[] = {Direction::None, Direction::Forward, Direction::Backward};
+  s.Motion.Heading = kHeading[static_cast<int>(row.heading)];
+  constexpr Command kPending[] = {Command::PlayBackward, Command::PlayForward, Command::StepBack,
+                                  Command::StepForward};
+  if (row.pending != Pending::None) s.Motion.Pending = kPending[static_cast<int>(row.pending) - 1];
+  return s;
+}
+
+std::pair<Play, Heading> PlayAndHeading(const PlaybackState& s) {
+  EXPECT_FALSE(s.Motion.Pending) << "a command is left pending";
+  return {s.Motion.Play == PlayState::Playing ? Play::Playing : Play::Paused,
+          s.Motion.Heading == Direction::Forward    ? Heading::Forward
+          : s.Motion.Heading == Direction::Backward ? Heading::Backward
+                                                    : Heading::None};
+}
+
+TEST(AdvanceFrame, StepsEveryStateAndCommandAsTheTableSays) {
+  for (const StepRow& row : kSteps) {
+    const std::string name = "play " + std::to_string(static_cast<int>(row.play)) + ", heading " +
+                             std::to_string(static_cast<int>(row.heading)) + ", pending " +
+                             std::to_string(static_cast<int>(row.pending));
+    for (const auto& [from, to] : {std::pair{0, row.from0}, {5, row.from5}, {23, row.from23}}) {
+      PlaybackState s = StateFor(from, row);
+      AdvanceFrame(s);
+      EXPECT_EQ(s.Frame, to) << name << ", from " << from;
+      EXPECT_EQ(PlayAndHeading(s), std::pair(row.play_after, row.heading_after)) << name;
+    }
+  }
+}
 
 TEST(PauseCounts, FloorPlusOneForNonNegativeNoneForNegative) {
   EXPECT_EQ(PauseCounts(2.5f), 3);
@@ -110,25 +196,16 @@ TEST(PauseCounts, AbsurdDelaysStayWithinTheClock) {
   EXPECT_GT(viewer.NowUs(), 0);
 }
 
-TEST(SlotToShow, GuardsTheStore) {
+TEST(SlotToShow, IsTheFrameAndGuardsTheStore) {
   PlaybackState s;
-  s.Frame = 23;
-  EXPECT_EQ(SlotToShow(s), 23);
-  s.Page = 1;
-  EXPECT_EQ(SlotToShow(s), std::nullopt);
-  s.Page = -1;
-  EXPECT_EQ(SlotToShow(s), std::nullopt);
-  s.Page = std::numeric_limits<int>::max();  // no overflow on the way
-  EXPECT_EQ(SlotToShow(s), std::nullopt);
-}
-
-TEST(RunIteration, OutsideTheStoreShowsNothingAndGoesOn) {
-  FakeViewer viewer;
-  PlaybackState s = StateOnFrame(3, Before::PlayingAtStart);
-  s.Page = 2;
-  EXPECT_EQ(RunIteration(s, viewer), Flow::Continue);
-  EXPECT_TRUE(viewer.shown.empty());
-  EXPECT_EQ(s.Frame, 4);
+  for (const int frame : {0, 5, 23}) {
+    s.Frame = frame;
+    EXPECT_EQ(SlotToShow(s), frame);
+  }
+  for (const int frame : {-1, 24, std::numeric_limits<int>::min()}) {
+    s.Frame = frame;
+    EXPECT_EQ(SlotToShow(s), std::nullopt) << frame;
+  }
 }
 
 TEST(RunIteration, NamesTheFrameThatComesNextUnlessInputIntervenes) {
@@ -249,7 +326,7 @@ TEST(PauseAfterFrame, NegativeDelayWaitsNotAtAllYetHandlesEvents) {
   viewer.Queue(KeyPress{u'/'});
   ASSERT_EQ(PauseAfterFrame(s, viewer), Flow::Continue);
   EXPECT_EQ(viewer.NowUs(), 0);
-  EXPECT_EQ(s.Command, StepBack);
+  EXPECT_EQ(s.Motion.Pending, Command::StepBack);
 }
 
 TEST(PauseAfterFrame, WaitsFloorOfDelayPlusOneMicroseconds) {
@@ -279,14 +356,18 @@ TEST(AtRest, OnlyWhileTheNextIterationWouldChangeNothing) {
   EXPECT_TRUE(AtRest(paused));
   paused.Delay = 0;  // the pace makes no difference
   EXPECT_TRUE(AtRest(paused));
-  for (CommandCode pending : {StepForward, StepBack, PlayForward, PlayBackward, Playing}) {
+  for (const Command pending :
+       {Command::StepForward, Command::StepBack, Command::PlayForward, Command::PlayBackward}) {
     PlaybackState s = paused;
-    s.Command = pending;
-    EXPECT_FALSE(AtRest(s)) << "command " << Code(pending);
+    s.Motion.Pending = pending;
+    EXPECT_FALSE(AtRest(s)) << "command " << static_cast<int>(pending);
   }
+  PlaybackState playing = paused;
+  playing.Motion.Play = PlayState::Playing;
+  EXPECT_FALSE(AtRest(playing));
   EXPECT_FALSE(AtRest(StateOnFrame(5, Before::PlayingBackward)));
   PlaybackState reverse_paused = paused;  // a restored scrub state can pair these
-  reverse_paused.ReverseFlag = On;
+  reverse_paused.Motion.Heading = Direction::Backward;
   EXPECT_FALSE(AtRest(reverse_paused));
 }
 
@@ -346,7 +427,7 @@ TEST(RestUntilInput, WithoutAPauseInputLandsAtOnce) {
   viewer.At(2500, KeyPress{u'+'});
   ASSERT_EQ(RestUntilInput(s, viewer), Flow::Continue);
   EXPECT_EQ(viewer.NowUs(), 2500);
-  EXPECT_EQ(s.Command, PlayForward);
+  EXPECT_EQ(s.Motion.Pending, Command::PlayForward);
 }
 
 TEST(RestUntilInput, WithNothingArrivingEndsOnAPauseBoundaryFarAhead) {

@@ -102,7 +102,6 @@ bool Apply(ModelState& s, const InputEvent& event) {
 void StartPlayback(ModelState& s) {
   s.command = kPlaying;
   s.delay = kStartDelay;
-  s.page = 0;
 }
 
 std::int64_t Iterate(ModelState& s) {
@@ -115,7 +114,7 @@ std::int64_t Iterate(ModelState& s) {
   }
   if (s.command != kPaused && s.reverse == 0) s.frame = Wrap(s.frame + s.command);
   if (s.reverse == 1) s.frame = Wrap(s.frame - 1);
-  return std::int64_t{s.frame} + std::int64_t{kFrames} * s.page;
+  return s.frame;
 }
 
 }  // namespace velmo::model

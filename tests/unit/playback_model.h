@@ -2,7 +2,12 @@
 
 // The behaviour of the viewer written down a second time, as tables of data,
 // without using the playback library: a yardstick the randomized test and
-// the fuzzer hold the real loop and handlers against.
+// the fuzzer hold the real loop and handlers against. docs/rules.md states
+// the same rules in words.
+//
+// The model writes the play state and a pending command as one number, the
+// last written winning: -2 step back, -1 play backward, 0 paused, 1 playing,
+// 2 step forward, 3 play forward; and each direction as a 0-or-1 flag.
 
 #include <cstdint>
 #include <optional>
@@ -56,7 +61,7 @@ inline constexpr PointerRow kPointerTable[] = {
 
 // Command table: how the loop turns a pending one-shot command into a step
 // and a play state, tested in this order. The frame moves by
-// `step + flag_weight * (ReverseFlag + ForwardFlag)`.
+// `step + flag_weight * (reverse + forward)`.
 struct CommandRow {
   int code;
   int step;
@@ -119,7 +124,6 @@ struct ModelState {
   int saved_command = 0;
   int saved_forward = 0;
   int saved_reverse = 0;
-  int page = 0;
 };
 
 int Wrap(int frame);
@@ -145,7 +149,8 @@ bool Apply(ModelState& state, const InputEvent& event);
 // The start of playback after loading.
 void StartPlayback(ModelState& state);
 
-// Steps 1-3 of an iteration; returns the store slot step 4 shows.
+// Carries out the pending command and moves the frame (the first half of an
+// iteration in docs/rules.md); returns the store slot the loop then shows.
 std::int64_t Iterate(ModelState& state);
 
 }  // namespace velmo::model

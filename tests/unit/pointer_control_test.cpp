@@ -77,9 +77,11 @@ void PrintTo(const PointerCase& c, std::ostream* out) { *out << c.name; }
 
 // Normal mode while playing forward after "+"; scrub mode entered while
 // playing backward, paused since, last scrub move at Y 4.
-constexpr PlaybackState kNormal{.Frame = 5, .Command = Playing, .ForwardFlag = On, .Delay = 500, .LastY = 4};
-constexpr PlaybackState kScrub{.Frame = 5, .Command = Paused, .Delay = 10000, .ScrubMode = On, .LastY = 4,
-                               .SavedCommand = Playing, .SavedReverse = On};
+constexpr Motion kPlayingForward{.Play = PlayState::Playing, .Heading = Direction::Forward};
+constexpr Motion kPlayingBackward{.Play = PlayState::Playing, .Heading = Direction::Backward};
+constexpr PlaybackState kNormal{.Frame = 5, .Motion = kPlayingForward, .Delay = 500, .LastY = 4};
+constexpr PlaybackState kScrub{.Frame = 5, .Delay = 10000, .ScrubMode = true, .LastY = 4,
+                               .SavedMotion = kPlayingBackward};
 
 PlaybackState With(PlaybackState s, void (*change)(PlaybackState&)) {
   change(s);
@@ -93,6 +95,7 @@ TEST_P(PointerStateTable, WritesExactlyTheseFields) {
   PlaybackState s = c.before;
   EXPECT_EQ(HandleInput(s, c.event), c.flow);
   EXPECT_EQ(StateText(s), StateText(c.after));
+  EXPECT_TRUE(s == c.after) << "the text shows no play state under a pending command";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,9 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         PointerCase{"NormalClickSavesAndEntersScrubWithoutStopping", kNormal, Click{}, Flow::Continue,
                     With(kNormal,
                          [](PlaybackState& s) {
-                           s.ScrubMode = On;
-                           s.SavedCommand = Playing;
-                           s.SavedForward = On;
+                           s.ScrubMode = true;
+                           s.SavedMotion = kPlayingForward;
                          })},
         PointerCase{"NormalMoveSetsOnlyThePace", kNormal, PointerMove{2.0f, 3.0f}, Flow::Continue,
                     With(kNormal, [](PlaybackState& s) { s.Delay = 180; })},
@@ -111,22 +113,21 @@ INSTANTIATE_TEST_SUITE_P(
         PointerCase{"ScrubClickRestoresThePlayStateButNotThePace", kScrub, Click{}, Flow::Continue,
                     With(kScrub,
                          [](PlaybackState& s) {
-                           s.ScrubMode = Off;
-                           s.Command = Playing;
-                           s.ReverseFlag = On;
+                           s.ScrubMode = false;
+                           s.Motion = kPlayingBackward;
                          })},
         PointerCase{"ScrubMoveDownStepsForward", kScrub, PointerMove{9.0f, 5.0f}, Flow::Continue,
                     With(kScrub,
                          [](PlaybackState& s) {
-                           s.Command = StepForward;
+                           s.Motion.Pending = Command::StepForward;
                            s.LastY = 5;
                          })},
         PointerCase{"ScrubMoveLevelStepsForward", kScrub, PointerMove{9.0f, 4.0f}, Flow::Continue,
-                    With(kScrub, [](PlaybackState& s) { s.Command = StepForward; })},
+                    With(kScrub, [](PlaybackState& s) { s.Motion.Pending = Command::StepForward; })},
         PointerCase{"ScrubMoveUpStepsBack", kScrub, PointerMove{9.0f, 3.5f}, Flow::Continue,
                     With(kScrub,
                          [](PlaybackState& s) {
-                           s.Command = StepBack;
+                           s.Motion.Pending = Command::StepBack;
                            s.LastY = 3.5f;
                          })},
         PointerCase{"ScrubMoveSetsTheScrubPace",
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Flow::Continue,
                     With(kScrub,
                          [](PlaybackState& s) {
-                           s.Command = StepForward;
+                           s.Motion.Pending = Command::StepForward;
                            s.LastY = 5;
                          })},
         PointerCase{"ScrubDoubleClickEnds", kScrub, DoubleClick{}, Flow::End, kScrub}),
@@ -145,12 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScrubMode, TheFirstMoveAfterPlusOrMinusOnlyStopsFromTheStartStateItSteps) {
   struct Case {
     const char* state;
-    Flag forward, reverse;
+    Direction heading;
     int first, second;
   };
-  for (const Case& c : {Case{"start", Off, Off, 11, 12}, Case{"after +", On, Off, 10, 11},
-                        Case{"after -", Off, On, 10, 11}}) {
-    PlaybackState s{.Frame = 10, .Command = Playing, .ForwardFlag = c.forward, .ReverseFlag = c.reverse};
+  for (const Case& c : {Case{"start", Direction::None, 11, 12}, Case{"after +", Direction::Forward, 10, 11},
+                        Case{"after -", Direction::Backward, 10, 11}}) {
+    PlaybackState s{.Frame = 10, .Motion = {.Play = PlayState::Playing, .Heading = c.heading}};
     OnClick(s);
     OnPointerMove(s, 3.0f, 5.0f);
     AdvanceFrame(s);
@@ -162,7 +163,7 @@ TEST(ScrubMode, TheFirstMoveAfterPlusOrMinusOnlyStopsFromTheStartStateItSteps) {
 }
 
 TEST(ScrubMode, PlayingBackwardResumesBackwardFromTheScrubbedFrameAtTheScrubPace) {
-  PlaybackState s{.Frame = 10, .Command = Playing, .ReverseFlag = On, .Delay = 800};
+  PlaybackState s{.Frame = 10, .Motion = kPlayingBackward, .Delay = 800};
   OnClick(s);
   const std::vector<float> ys{5, 6, 7, 6.5f};  // stop, down, down, up
   std::vector<int> frames;
@@ -183,7 +184,7 @@ TEST(ScrubMode, PlayingBackwardResumesBackwardFromTheScrubbedFrameAtTheScrubPace
 }
 
 TEST(ScrubMode, APendingOneShotCommandIsSavedAndRestored) {
-  PlaybackState s{.Frame = 10, .Command = PlayForward};  // "+" typed in this pause
+  PlaybackState s{.Frame = 10, .Motion = {.Pending = Command::PlayForward}};  // "+" typed in this pause
   OnClick(s);
   OnClick(s);
   AdvanceFrame(s);
@@ -199,12 +200,12 @@ TEST(ScrubMode, LastYIsOnlyWrittenInScrubModeAndOutlivesIt) {
   EXPECT_EQ(s.LastY, 10.0f);
   OnClick(s);
   OnPointerMove(s, 3.0f, 15.0f);  // below the last scrub move, above the last move
-  EXPECT_EQ(s.Command, StepForward);
+  EXPECT_EQ(s.Motion.Pending, Command::StepForward);
 }
 
 TEST(ScrubMode, ManyMovesInOnePauseStepOnceAndAStillPointerHoldsTheFrame) {
   FakeViewer viewer;
-  PlaybackState s{.Frame = 5, .Command = Paused, .Delay = ScrubDelay, .ScrubMode = On};
+  PlaybackState s{.Frame = 5, .Delay = ScrubDelay, .ScrubMode = true};
   for (int i = 1; i <= 5; ++i) viewer.At(i * 1000, PointerMove{3.0f, float(i)});
   ASSERT_EQ(PauseAfterFrame(s, viewer), Flow::Continue);
   ASSERT_EQ(RunIteration(s, viewer), Flow::Continue);
@@ -219,8 +220,8 @@ TEST(DoubleClick, ItsClickTogglesTheModeFirstThenTheProgramEnds) {
   viewer.Queue(DoubleClick{});
   viewer.Queue(KeyPress{u'+'});
   EXPECT_EQ(ProcessPendingEvents(s, viewer), Flow::End);
-  EXPECT_EQ(s.ScrubMode, 1);
-  EXPECT_EQ(s.Command, Paused) << "nothing after the double-click is handled";
+  EXPECT_TRUE(s.ScrubMode);
+  EXPECT_EQ(s.Motion, Motion{}) << "nothing after the double-click is handled";
 }
 
 }  // namespace
