@@ -306,6 +306,31 @@ std::pair<double, double> DisplayRun::MeasureFastestPace(const ChildProcess& vel
 
 Figures MeasureOn(const DisplayKind& kind) { return DisplayRun(kind).Measure(); }
 
+// The medians of every display's runs, as a Markdown table.
+std::string Table(const std::vector<DisplayKind>& kinds, std::map<std::string, std::vector<Figures>>& all, int runs) {
+  std::ostringstream table;
+  table << "velmo on each display, median of " << runs << " runs\n\n"
+        << "| display | first frame on screen (ms) | VmHWM (MB) | CPU per frame, velmo (ms) | "
+           "CPU per frame, with the display server (ms) | frames/s | fastest pace: CPU, with the display server "
+           "(% of a core) | fastest pace: pictures drawn/s | fastest pace: steps/s |\n"
+           "|---|---|---|---|---|---|---|---|---|\n";
+  for (const DisplayKind& kind : kinds) {
+    auto median = [&](double Figures::*field) {
+      std::vector<double> values;
+      for (const Figures& f : all[kind.name]) values.push_back(f.*field);
+      return Median(values);
+    };
+    char row[384];
+    std::snprintf(row, sizeof row, "| %s | %.0f | %.1f | %.3f | %.3f | %.0f | %.0f | %.0f | %.0f |\n",
+                  kind.name.c_str(), median(&Figures::first_ms), median(&Figures::vmhwm_mb),
+                  median(&Figures::cpu_frame_ms), median(&Figures::cpu_frame_with_server_ms), median(&Figures::fps),
+                  median(&Figures::fast_cpu_pct), median(&Figures::fast_drawn_per_s),
+                  median(&Figures::fast_steps_per_s));
+    table << row;
+  }
+  return table.str();
+}
+
 }  // namespace
 }  // namespace velmo::bench
 
@@ -353,27 +378,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmo_displays: %s\n", error.what());
     return 1;
   }
-  std::ostringstream table;
-  table << "velmo on each display, median of " << runs << " runs\n\n"
-        << "| display | first frame on screen (ms) | VmHWM (MB) | CPU per frame, velmo (ms) | "
-           "CPU per frame, with the display server (ms) | frames/s | fastest pace: CPU, with the display server "
-           "(% of a core) | fastest pace: pictures drawn/s | fastest pace: steps/s |\n"
-           "|---|---|---|---|---|---|---|---|---|\n";
-  for (const DisplayKind& kind : kinds) {
-    auto median = [&](double Figures::*field) {
-      std::vector<double> values;
-      for (const Figures& f : all[kind.name]) values.push_back(f.*field);
-      return Median(values);
-    };
-    char row[384];
-    std::snprintf(row, sizeof row, "| %s | %.0f | %.1f | %.3f | %.3f | %.0f | %.0f | %.0f | %.0f |\n",
-                  kind.name.c_str(), median(&Figures::first_ms), median(&Figures::vmhwm_mb),
-                  median(&Figures::cpu_frame_ms), median(&Figures::cpu_frame_with_server_ms), median(&Figures::fps),
-                  median(&Figures::fast_cpu_pct), median(&Figures::fast_drawn_per_s),
-                  median(&Figures::fast_steps_per_s));
-    table << row;
-  }
-  std::fputs(table.str().c_str(), stdout);
-  if (!out_path.empty()) std::ofstream(out_path) << table.str();
+  const std::string table = Table(kinds, all, runs);
+  std::fputs(table.c_str(), stdout);
+  if (!out_path.empty()) std::ofstream(out_path) << table;
   return 0;
 }
