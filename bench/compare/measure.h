@@ -37,7 +37,7 @@ class Bench {
   struct Window;
   struct Span;
   struct PaceRun;
-  // The pointer parked in the screen's far corner, and the screen at rest.
+  // The pointer parked in the screen's far corner, where no window opens.
   void ParkPointer();
   // The viewer's environment: this display, a home of its own, velmo's pace log.
   std::vector<std::string> ViewerEnvironment() const;
