@@ -1,5 +1,6 @@
-# Sourced by ./run, ./test, bench/run and assets/frames/render*.sh: installs the
-# Debian packages a step needs.
+# Sourced by ./run, ./test, ./web, ./package, ./windows, bench/run,
+# bench/web/run, assets/frames/render*.sh, scripts/test-*.sh and
+# scripts/check-fresh-install.sh: installs the Debian packages a step needs.
 
 # Installs those of the named packages that are missing: with apt-get when
 # root, with sudo when it needs no password, otherwise says what to run.

@@ -16,6 +16,27 @@
 #include "report.h"
 #include "kit/xvfb_server.h"
 
+namespace {
+
+// Whether `--only` (",velmo,feh,", or empty for every viewer) names `viewer`.
+bool Chosen(const std::string& only, const std::string& viewer) {
+  return only.empty() || only.find("," + viewer + ",") != std::string::npos;
+}
+
+// Every figure of every run, one a line: viewer, run, name, value.
+void WriteRawFigures(const std::string& path, const velmo::bench::Results& results) {
+  std::ofstream raw(path);
+  for (const auto& [viewer, figures_per_run] : results.runs) {
+    for (std::size_t r = 0; r < figures_per_run.size(); ++r) {
+      for (const auto& [key, value] : figures_per_run[r]) {
+        raw << viewer << '\t' << r + 1 << '\t' << key << '\t' << value << '\n';
+      }
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   int runs = 5;
   bool verbose = false;
@@ -51,15 +72,13 @@ int main(int argc, char** argv) {
     auto viewers = velmo::bench::Viewers(VELMO_BINARY, VELMO_FRAMES_DIR);
     if (!wine_exe.empty()) viewers.push_back(velmo::bench::VelmoUnderWine(wine_exe));
     for (const auto& viewer : viewers) {
-      if (only.empty() || only.find("," + viewer.name + ",") != std::string::npos) {
-        results.viewers.push_back(viewer.name);
-      }
+      if (Chosen(only, viewer.name)) results.viewers.push_back(viewer.name);
     }
     for (int run = 1; run <= runs; ++run) {
       // Each run starts with another viewer, so that none always follows the same one.
       for (std::size_t i = 0; i < viewers.size(); ++i) {
         const auto& viewer = viewers[(i + static_cast<std::size_t>(run) - 1) % viewers.size()];
-        if (!only.empty() && only.find("," + viewer.name + ",") == std::string::npos) continue;
+        if (!Chosen(only, viewer.name)) continue;
         std::fprintf(stderr, "run %d/%d: %s\n", run, runs, viewer.name.c_str());
         results.runs[viewer.name].push_back(bench.Measure(viewer));
       }
@@ -68,12 +87,7 @@ int main(int argc, char** argv) {
     std::fputs(report.c_str(), stdout);
     if (!out_path.empty()) {
       std::ofstream(out_path) << report;
-      std::ofstream raw(out_path + ".raw");
-      for (const auto& [viewer, figures_per_run] : results.runs) {
-        for (std::size_t r = 0; r < figures_per_run.size(); ++r) {
-          for (const auto& [key, value] : figures_per_run[r]) raw << viewer << '\t' << r + 1 << '\t' << key << '\t' << value << '\n';
-        }
-      }
+      WriteRawFigures(out_path + ".raw", results);
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "velmo_compare: %s\n", error.what());

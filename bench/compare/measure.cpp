@@ -165,8 +165,7 @@ void Bench::WaitForQuietServer() {
   }
 }
 
-Figures Bench::Measure(const ViewerSpec& viewer) {
-  WaitForQuietServer();
+void Bench::ParkPointer() {
   // Park the pointer where no window will open: a window that opens under it
   // is told where it is, and velmo would take its pace from that.
   const Rect screen = watch_.Connection().Screen();
@@ -175,24 +174,24 @@ Figures Bench::Measure(const ViewerSpec& viewer) {
   input_.MovePointerOnScreen(pointer_x_, pointer_y_);
   std::vector<Paint> paints;
   watch_.WaitPaints(paints, 30);
-  paints.clear();
-  const auto windows_before = watch_.TopLevelWindows();
-  const double server_rss_before = ResidentMemory(server_pid_);
+}
+
+std::vector<std::string> Bench::ViewerEnvironment() const {
   const auto home = std::filesystem::temp_directory_path() / "velmo-bench-home";
   std::filesystem::create_directories(home);
   std::filesystem::remove(PaceLogPath());
-  const auto env = testkit::EnvironmentWith(
+  return testkit::EnvironmentWith(
       {"DISPLAY=" + display_, "HOME=" + home.string(), "XDG_CONFIG_HOME=" + home.string(),
        "XDG_CACHE_HOME=" + home.string(), "VELMO_PACE_LOG=" + PaceLogPath().string()},
       {"WAYLAND_DISPLAY"});
+}
 
-  const CpuTime server_at_start = CpuOf(server_pid_);
-  ChildProcess process(viewer.argv, {env, {}, log_path_, log_path_, true});
-  Window window{&process, 0, {}, viewer.is_velmo ? &velmo_matcher_ : &peer_matcher_, viewer.is_velmo};
-  Figures figures;
-
+bool Bench::WaitForFirstFrame(const ViewerSpec& viewer, Window& window,
+                              const std::vector<unsigned long>& windows_before, const CpuTime& server_at_start,
+                              Figures& figures) {
   // First picture: each drawing on the screen is followed by a read of the
   // picture until frame 0 is there in full.
+  std::vector<Paint> paints;
   const double give_up = NowMs() + 20000;
   std::size_t read_after = 0;
   double last_read = 0;
@@ -218,14 +217,28 @@ Figures Bench::Measure(const ViewerSpec& viewer) {
     if (!watch_.Grab(window.picture, picture, paints)) continue;
     if (window.matcher->Mismatch(picture, 0) <= kAnyViewer.allowed_off) {
       const double painted = paints.empty() ? NowMs() : paints.back().at_ms;
-      figures["first_ms"] = painted - process.StartedMs();
+      figures["first_ms"] = painted - window.process->StartedMs();
       // What it took of the cores to get there, its own and the X server's.
-      figures["first_cpu_ms"] = CpuOf(process.Pid()).exact_ns / 1e6;
+      figures["first_cpu_ms"] = CpuOf(window.process->Pid()).exact_ns / 1e6;
       figures["first_server_cpu_ms"] = (CpuOf(server_pid_).exact_ns - server_at_start.exact_ns) / 1e6;
-      break;
+      return true;
     }
   }
-  if (!figures.count("first_ms")) {
+  return false;
+}
+
+Figures Bench::Measure(const ViewerSpec& viewer) {
+  WaitForQuietServer();
+  ParkPointer();
+  const auto windows_before = watch_.TopLevelWindows();
+  const double server_rss_before = ResidentMemory(server_pid_);
+  const auto env = ViewerEnvironment();
+
+  const CpuTime server_at_start = CpuOf(server_pid_);
+  ChildProcess process(viewer.argv, {env, {}, log_path_, log_path_, true});
+  Window window{&process, 0, {}, viewer.is_velmo ? &velmo_matcher_ : &peer_matcher_, viewer.is_velmo};
+  Figures figures;
+  if (!WaitForFirstFrame(viewer, window, windows_before, server_at_start, figures)) {
     Note(viewer.name + ": frame 0 never appeared in full");
     return figures;
   }
@@ -239,6 +252,7 @@ Figures Bench::Measure(const ViewerSpec& viewer) {
     figures.erase("server_rss_mb");
   } else {
     // Let it settle into playing before the quit key.
+    std::vector<Paint> paints;
     const double settle = NowMs() + 300;
     while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
   }
@@ -376,24 +390,26 @@ void Bench::PausedCpu(Window& window, double ms, Figures& figures, const std::st
   Note(key + " " + std::to_string(pct) + " % with " + std::to_string(paints.size()) + " drawings");
 }
 
-Figures Bench::MeasureVelmo(Window& window) {
-  Figures figures;
-  std::vector<Paint> paints;
+// One of velmo's paces as watched, with the pause its rules ask for there.
+struct Bench::PaceRun {
+  std::string name;
+  std::int64_t pause_us;
+  Span span;
+};
+
+void Bench::WaitUntilLoaded(Window& window) {
   // Loading ends before frame 1 is shown.
+  std::vector<Paint> paints;
   const double give_up = NowMs() + 5000;
   while (NowMs() < give_up) {
     watch_.WaitPaints(paints, 50);
     std::vector<Paint> before;
     if (FrameNow(window, before) == 1) break;
   }
-  figures["vmhwm_mb"] = PeakMemory(window.process->Pid()) / 1e6;
-  figures["server_rss_mb"] = ResidentMemory(server_pid_) / 1e6;
+}
 
-  struct PaceRun {
-    std::string name;
-    std::int64_t pause_us;
-    Span span;
-  };
+std::vector<Bench::PaceRun> Bench::WatchPaces(Window& window, Figures& figures) {
+  std::vector<Paint> paints;
   std::vector<PaceRun> runs;
   // The start pace: a second a frame.
   logged_runs_.clear();
@@ -417,24 +433,31 @@ Figures Bench::MeasureVelmo(Window& window) {
     }
   }
   figures["cpu_frame_start_ms"] = runs.front().span.CpuPerFrameMs();
+  return runs;
+}
 
+Bench::Span Bench::WatchUnthrottled(Window& window, Figures& figures) {
   // Unthrottled: a button pressed on the picture and the pointer dragged off
   // its left edge make the pause negative.
   MovePointer(window, ClientWidth / 2, ClientHeight / 2);
   input_.Button(1, true);
   MovePointer(window, -40, ClientHeight / 2);
+  std::vector<Paint> paints;
   const double settle = NowMs() + 300;
   while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
   const Span free_run = Watch(window, 1500);
   free_run_ = {"unthrottled", 0, free_run.start_ms, free_run.start_ms + free_run.ms};
-  const double show_ms = Median(free_run.Periods());
   figures["free_fps"] = free_run.paint_times.size() / (free_run.ms / 1000);
-  figures["show_ms"] = show_ms;
+  figures["show_ms"] = Median(free_run.Periods());
   figures["cpu_frame_free_ms"] = free_run.CpuPerFrameMs();
-  int skipped = free_run.Skipped().value_or(-1000);
+  return free_run;
+}
 
+void Bench::AddPaceAccuracy(const std::vector<PaceRun>& runs, const Span& free_run, Figures& figures) {
   // Pace accuracy: each period against the pause it was asked for plus the
   // time to show a frame.
+  const double show_ms = Median(free_run.Periods());
+  int skipped = free_run.Skipped().value_or(-1000);
   std::vector<double> all_errors;
   for (const PaceRun& run : runs) {
     std::vector<double> errors;
@@ -453,9 +476,12 @@ Figures Bench::MeasureVelmo(Window& window) {
   figures["pace_err_median_ms"] = Median(all_errors);
   figures["pace_err_worst_ms"] = all_errors.empty() ? NAN : *std::max_element(all_errors.begin(), all_errors.end());
   figures["skipped"] = skipped < 0 ? NAN : skipped;
+}
 
+void Bench::BackToPlayback(Window& window) {
   // Releasing the button clicks: scrub mode. A second click, well after the
   // first so that it is no double-click, brings playback back.
+  std::vector<Paint> paints;
   input_.Button(1, false);
   const double apart = NowMs() + 700;
   while (NowMs() < apart) watch_.WaitPaints(paints, apart - NowMs());
@@ -463,9 +489,12 @@ Figures Bench::MeasureVelmo(Window& window) {
   input_.Click();
   const double back = NowMs() + 100;
   while (NowMs() < back) watch_.WaitPaints(paints, back - NowMs());
+}
 
+void Bench::MeasurePausedVelmo(Window& window, Figures& figures) {
   // Paused with the pointer where the pace is fastest, in the middle and
   // where it is slowest; the worst counts.
+  std::vector<Paint> paints;
   MovePointer(window, SurfaceBorder, SurfaceBorder);
   input_.PressKey("slash");
   for (const PacePoint& where : VelmoPaces()) {
@@ -474,6 +503,18 @@ Figures Bench::MeasureVelmo(Window& window) {
     while (NowMs() < rest) watch_.WaitPaints(paints, rest - NowMs());
     PausedCpu(window, 2000, figures, "paused_pct");
   }
+}
+
+Figures Bench::MeasureVelmo(Window& window) {
+  Figures figures;
+  WaitUntilLoaded(window);
+  figures["vmhwm_mb"] = PeakMemory(window.process->Pid()) / 1e6;
+  figures["server_rss_mb"] = ResidentMemory(server_pid_) / 1e6;
+  const std::vector<PaceRun> runs = WatchPaces(window, figures);
+  const Span free_run = WatchUnthrottled(window, figures);
+  AddPaceAccuracy(runs, free_run, figures);
+  BackToPlayback(window);
+  MeasurePausedVelmo(window, figures);
   return figures;
 }
 

@@ -7,6 +7,7 @@
 
 #include "screen_watch.h"
 #include "kit/frame_matcher.h"
+#include "kit/proc_stats.h"
 #include "kit/x_client.h"
 #include "viewers.h"
 
@@ -35,8 +36,26 @@ class Bench {
  private:
   struct Window;
   struct Span;
+  struct PaceRun;
+  // The pointer parked in the screen's far corner, where no window opens.
+  void ParkPointer();
+  // The viewer's environment: this display, a home of its own, velmo's pace log.
+  std::vector<std::string> ViewerEnvironment() const;
+  // Finds the new window and reads it until frame 0 is there in full; false
+  // when it never is.
+  bool WaitForFirstFrame(const ViewerSpec& viewer, Window& window, const std::vector<unsigned long>& windows_before,
+                         const testkit::CpuTime& server_at_start, Figures& figures);
   Figures MeasurePeer(const ViewerSpec& viewer, Window& window);
   Figures MeasureVelmo(Window& window);
+  // velmo's phases: loading, each pace watched, the run without a pause, the
+  // accuracy of the paces against its rules, playing again after the
+  // scrubbing the run left, and paused.
+  void WaitUntilLoaded(Window& window);
+  std::vector<PaceRun> WatchPaces(Window& window, Figures& figures);
+  Span WatchUnthrottled(Window& window, Figures& figures);
+  void AddPaceAccuracy(const std::vector<PaceRun>& runs, const Span& free_run, Figures& figures);
+  void BackToPlayback(Window& window);
+  void MeasurePausedVelmo(Window& window, Figures& figures);
   // Paces frames for `ms` without touching the screen in between; the frames
   // are read at both ends to check that every iteration was shown.
   Span Watch(Window& window, double ms);

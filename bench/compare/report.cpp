@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <sstream>
 
 #include "viewers.h"
@@ -53,11 +54,17 @@ std::string Cell(const Summary& s, int decimals, const std::string& unit, const 
 
 std::string Verdict(bool ok) { return ok ? "met" : "NOT met"; }
 
-}  // namespace
+// The summaries of one set of results, by viewer and figure.
+struct Sums {
+  const Results& results;
+  Summary operator()(const std::string& viewer, const std::string& key) const {
+    return Summarise(results, viewer, key);
+  }
+};
 
-std::string Report(const Results& results) {
-  std::ostringstream out;
-  auto sum = [&](const std::string& viewer, const std::string& key) { return Summarise(results, viewer, key); };
+// The main table: one row per viewer, then velmo at its other paces.
+void WriteViewerTable(std::ostream& out, const Results& results) {
+  const Sums sum{results};
   const int runs = results.runs.count("velmo") ? static_cast<int>(results.runs.at("velmo").size()) : 0;
 
   out << "Medians of " << runs << " runs, lowest–highest in brackets. MB = 10^6 bytes.\n\n";
@@ -82,7 +89,11 @@ std::string Report(const Results& results) {
         << " | " << Cell(sum(kVelmoUnderWine, "free_fps"), 0, "/s") << " | | |\n";
   }
   out << "\n";
+}
 
+// What reaching the first frame cost, and velmo's own share of a frame.
+void WriteCpuNotes(std::ostream& out, const Results& results) {
+  const Sums sum{results};
   out << "CPU used up to the first frame, viewer / X server:";
   for (const std::string& viewer : results.viewers) {
     out << " " << viewer << " " << Cell(sum(viewer, "first_cpu_ms"), 1, " ms") << " / "
@@ -91,7 +102,11 @@ std::string Report(const Results& results) {
   out << "\n\n";
   out << "velmo's CPU per frame alone (without the X server): "
       << Cell(sum("velmo", "cpu_frame_viewer_ms"), 2, " ms") << " at the bottom-right pace.\n\n";
+}
 
+// velmo's pace: each period between steps against the pause asked for.
+void WritePaceTable(std::ostream& out, const Results& results) {
+  const Sums sum{results};
   out << "Pace accuracy of velmo: period between the loop's steps, from its own log (VELMO_PACE_LOG; "
          "the screen gets at most one picture a refresh), against the pause asked for (floor(Delay) + 1 us) "
          "plus the time of a step without a pause ("
@@ -113,8 +128,11 @@ std::string Report(const Results& results) {
   out << "\nUnthrottled (pointer dragged off the picture with a button held): "
       << Cell(sum("velmo", "free_fps"), 0, " frames/s") << " on screen, "
       << Cell(sum("velmo", "free_steps_per_s"), 0, " steps/s", "no log") << ".\n\n";
+}
 
-  // The targets, each against the peers measured in the same run.
+// The targets, each against the peers measured in the same run.
+void WriteTargets(std::ostream& out, const Results& results) {
+  const Sums sum{results};
   auto best_peer = [&](const std::string& key) {
     std::optional<std::pair<double, std::string>> best;
     for (const std::string& viewer : results.viewers) {
@@ -146,6 +164,16 @@ std::string Report(const Results& results) {
   out << "- pace error median under 1 ms: " << Verdict(error.median < 1.0)
       << "; steps not on screen (one picture a refresh at most): "
       << (skipped.count ? Number(skipped.high, 0) : "unchecked") << "\n";
+}
+
+}  // namespace
+
+std::string Report(const Results& results) {
+  std::ostringstream out;
+  WriteViewerTable(out, results);
+  WriteCpuNotes(out, results);
+  WritePaceTable(out, results);
+  WriteTargets(out, results);
   return out.str();
 }
 

@@ -24,6 +24,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -101,45 +102,103 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-Figures MeasureOn(const DisplayKind& kind) {
+// One display started for one measurement of velmo on it: the X server, the
+// compositor nested in it if any, and what watches and steers the screen.
+class DisplayRun {
+ public:
+  explicit DisplayRun(const DisplayKind& kind)
+      : server_({kind.screen, ""}),
+        weston_(kind.compositor.empty() ? nullptr
+                                        : testkit::StartCompositor(kind.compositor, server_.Display(), 1280, 960)),
+        watch_(server_.Display()),
+        input_(server_.Display()),
+        xserver_(watch_.Connection().ServerPid()) {}
+
+  Figures Measure();
+
+ private:
+  void ParkPointer();
+  void WaitForQuietScreen();
+  std::vector<std::string> VelmoEnvironment() const;
+  // The first frame on screen, in ms from velmo's start; NAN when it never comes.
+  double FirstFrameMs(const ChildProcess& velmo, const std::vector<unsigned long>& before);
+  void WaitUntilLoaded();
+  void MeasureComparisonPace(const ChildProcess& velmo, Figures& figures);
+  // Returns the span watched (steady-clock ms), for the logged steps.
+  std::pair<double, double> MeasureFastestPace(const ChildProcess& velmo, Figures& figures);
+  // The display server: the X server, or the compositor and the X server
+  // that shows its output.
+  double ServerCpuNs() const {
+    return CpuOf(xserver_).exact_ns + (weston_ ? CpuOf(weston_->Pid()).exact_ns : 0);
+  }
+
+  testkit::XvfbServer server_;
+  std::unique_ptr<testkit::NestedCompositor> weston_;
+  ScreenWatch watch_;
+  testkit::XClient input_;
+  const testkit::FrameMatcher matcher_{VisibleWidth, VisibleHeight,
+                                       {.step = 7, .first = 3, .noise = 90, .allowed_off = 0.01}};
+  const pid_t xserver_;
+  std::string pace_log_ =
+      (std::filesystem::temp_directory_path() / ("velmo-pace-" + std::to_string(getpid()) + ".log")).string();
+  Rect picture_;  // where velmo's picture is on the X screen, once found
+};
+
+Figures DisplayRun::Measure() {
   Figures figures;
-  testkit::XvfbServer server({kind.screen, ""});
-  std::unique_ptr<testkit::NestedCompositor> weston;
-  if (!kind.compositor.empty()) weston = testkit::StartCompositor(kind.compositor, server.Display(), 1280, 960);
-  ScreenWatch watch(server.Display());
-  testkit::XClient input(server.Display());
-  const testkit::FrameMatcher matcher(VisibleWidth, VisibleHeight,
-                                      {.step = 7, .first = 3, .noise = 90, .allowed_off = 0.01});
-  const pid_t xserver = watch.Connection().ServerPid();
+  ParkPointer();
+  WaitForQuietScreen();
+  const auto before = watch_.TopLevelWindows();
+  const auto env = testkit::EnvironmentWith(VelmoEnvironment(), {weston_ ? "DISPLAY" : "WAYLAND_DISPLAY"});
+  ChildProcess velmo({g_binary},
+                     {env, {}, "/dev/null", "/dev/null", false, weston_ ? weston_->ClientUser() : std::nullopt});
+  figures.first_ms = FirstFrameMs(velmo, before);
+  if (std::isnan(figures.first_ms)) return figures;
+  WaitUntilLoaded();
+  figures.vmhwm_mb = static_cast<double>(testkit::PeakResidentKiB(velmo.Pid()).value_or(0)) * 1024 / 1e6;
+  MeasureComparisonPace(velmo, figures);
+  const auto [f0, f1] = MeasureFastestPace(velmo, figures);
+  input_.PressKey("Escape");
+  velmo.WaitExit(std::chrono::milliseconds(5000));
+  figures.fast_steps_per_s = LoggedSteps(pace_log_, f0, f1) / ((f1 - f0) / 1000);
+  std::filesystem::remove(pace_log_);
+  return figures;
+}
+
+void DisplayRun::ParkPointer() {
   // The pointer away from where the window opens: velmo takes its pace from it.
-  const Rect screen = watch.Connection().Screen();
-  input.MovePointerOnScreen(screen.width - 1, screen.height - 1);
-  if (weston) {
+  const Rect screen = watch_.Connection().Screen();
+  input_.MovePointerOnScreen(screen.width - 1, screen.height - 1);
+  if (weston_) {
     // The compositor draws its own pointer: at the output's far corner,
     // where no window it places reaches.
-    input.MovePointer(weston->OutputWindow(), 1279, 959);
-    input.Focus(weston->OutputWindow());
+    input_.MovePointer(weston_->OutputWindow(), 1279, 959);
+    input_.Focus(weston_->OutputWindow());
   }
+}
+
+void DisplayRun::WaitForQuietScreen() {
   // No start while the servers still draw (weston's shell paints its
   // background after it is up).
   for (int quiet = 0; quiet < 50; ++quiet) {
     std::vector<Paint> drawn;
-    watch.WaitPaints(drawn, 300);
+    watch_.WaitPaints(drawn, 300);
     if (drawn.empty()) break;
   }
-  const auto before = watch.TopLevelWindows();
-  const std::string pace_log =
-      (std::filesystem::temp_directory_path() / ("velmo-pace-" + std::to_string(getpid()) + ".log")).string();
-  std::vector<std::string> env{"HOME=/tmp", "DBUS_SESSION_BUS_ADDRESS=disabled:", "VELMO_PACE_LOG=" + pace_log};
-  if (weston) {
-    const auto client = weston->ClientEnvironment();
+}
+
+std::vector<std::string> DisplayRun::VelmoEnvironment() const {
+  std::vector<std::string> env{"HOME=/tmp", "DBUS_SESSION_BUS_ADDRESS=disabled:", "VELMO_PACE_LOG=" + pace_log_};
+  if (weston_) {
+    const auto client = weston_->ClientEnvironment();
     env.insert(env.end(), client.begin(), client.end());
   } else {
-    env.push_back("DISPLAY=" + server.Display());
+    env.push_back("DISPLAY=" + server_.Display());
   }
-  ChildProcess velmo({g_binary}, {testkit::EnvironmentWith(env, {weston ? "DISPLAY" : "WAYLAND_DISPLAY"}), {},
-                                  "/dev/null", "/dev/null", false,
-                                  weston ? weston->ClientUser() : std::nullopt});
+  return env;
+}
+
+double DisplayRun::FirstFrameMs(const ChildProcess& velmo, const std::vector<unsigned long>& before) {
   // The first frame: read after every drawing until frame 0 is there in full.
   // Through a compositor the window is found only by reading its whole
   // output, which takes longer than frame 0 stays (while the other frames
@@ -147,101 +206,129 @@ Figures MeasureOn(const DisplayKind& kind) {
   // picture's place counts. The compositor has been quiet before the start.
   std::vector<Paint> paints, all_paints;
   unsigned long window = 0;
-  Rect picture;
   const double give_up = NowMs() + 20000;
-  while (NowMs() < give_up && std::isnan(figures.first_ms)) {
+  while (NowMs() < give_up) {
     const std::size_t seen = paints.size();
-    watch.WaitPaints(paints, 20);
+    watch_.WaitPaints(paints, 20);
     all_paints.insert(all_paints.end(), paints.begin() + static_cast<std::ptrdiff_t>(seen), paints.end());
     if (window == 0) {
-      for (unsigned long id : watch.TopLevelWindows()) {
+      for (unsigned long id : watch_.TopLevelWindows()) {
         if (std::find(before.begin(), before.end(), id) != before.end()) continue;
-        const auto inside = watch.Connection().Inside(id);
-        if (inside && inside->width >= 300) window = id, picture = {inside->x + SurfaceBorder, inside->y + SurfaceBorder, VisibleWidth, VisibleHeight};
+        const auto inside = watch_.Connection().Inside(id);
+        if (inside && inside->width >= 300) window = id, picture_ = {inside->x + SurfaceBorder, inside->y + SurfaceBorder, VisibleWidth, VisibleHeight};
       }
-      if (weston) {
-        const auto inside = watch.Connection().Inside(weston->OutputWindow());
+      if (weston_) {
+        const auto inside = watch_.Connection().Inside(weston_->OutputWindow());
         Picture shot;
         std::vector<Paint> ignored;
-        if (inside && watch.Grab(*inside, shot, ignored)) {
+        if (inside && watch_.Grab(*inside, shot, ignored)) {
           if (const auto client = testkit::FindClientArea(shot)) {
-            window = weston->OutputWindow();
-            picture = {inside->x + client->x + SurfaceBorder, inside->y + client->y + SurfaceBorder, VisibleWidth,
-                       VisibleHeight};
+            window = weston_->OutputWindow();
+            picture_ = {inside->x + client->x + SurfaceBorder, inside->y + client->y + SurfaceBorder, VisibleWidth,
+                        VisibleHeight};
           }
         }
       }
       if (window == 0) continue;
     }
     Picture shot;
-    if (!watch.Grab(picture, shot, paints)) continue;
-    if (matcher.Mismatch(shot, 0) <= 0.01) {
-      figures.first_ms = (paints.empty() ? NowMs() : paints.back().at_ms) - velmo.StartedMs();
-    } else if (weston && matcher.Match(shot)) {
+    if (!watch_.Grab(picture_, shot, paints)) continue;
+    if (matcher_.Mismatch(shot, 0) <= 0.01) {
+      return (paints.empty() ? NowMs() : paints.back().at_ms) - velmo.StartedMs();
+    } else if (weston_ && matcher_.Match(shot)) {
       for (const Paint& p : all_paints) {
-        if (Overlaps(p.area, picture)) {
-          figures.first_ms = p.at_ms - velmo.StartedMs();
-          break;
-        }
+        if (Overlaps(p.area, picture_)) return p.at_ms - velmo.StartedMs();
       }
     }
   }
-  if (std::isnan(figures.first_ms)) return figures;
+  return NAN;
+}
+
+void DisplayRun::WaitUntilLoaded() {
   // Loading ends before frame 1 is shown.
+  std::vector<Paint> paints;
   const double loaded = NowMs() + 5000;
   while (NowMs() < loaded) {
     Picture shot;
     std::vector<Paint> ignored;
-    watch.WaitPaints(paints, 50);
-    if (watch.Grab(picture, shot, ignored) && matcher.Match(shot) == 1) break;
+    watch_.WaitPaints(paints, 50);
+    if (watch_.Grab(picture_, shot, ignored) && matcher_.Match(shot) == 1) break;
   }
-  figures.vmhwm_mb = static_cast<double>(testkit::PeakResidentKiB(velmo.Pid()).value_or(0)) * 1024 / 1e6;
+}
+
+void DisplayRun::MeasureComparisonPace(const ChildProcess& velmo, Figures& figures) {
   // The pace the comparison measures CPU at: the pointer at the bottom right.
-  input.MovePointerOnScreen(picture.x - SurfaceBorder + ClientWidth - 3, picture.y - SurfaceBorder + ClientHeight - 1);
+  input_.MovePointerOnScreen(picture_.x - SurfaceBorder + ClientWidth - 3,
+                             picture_.y - SurfaceBorder + ClientHeight - 1);
+  std::vector<Paint> paints;
   const double settle = NowMs() + 1100;
-  while (NowMs() < settle) watch.WaitPaints(paints, settle - NowMs());
+  while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
   paints.clear();
-  // The display server: the X server, or the compositor and the X server
-  // that shows its output.
-  auto server_cpu = [&] { return CpuOf(xserver).exact_ns + (weston ? CpuOf(weston->Pid()).exact_ns : 0); };
   const auto v0 = CpuOf(velmo.Pid());
-  const double x0 = server_cpu();
+  const double x0 = ServerCpuNs();
   const double t0 = NowMs();
-  while (NowMs() - t0 < 3000) watch.WaitPaints(paints, t0 + 3000 - NowMs());
+  while (NowMs() - t0 < 3000) watch_.WaitPaints(paints, t0 + 3000 - NowMs());
   const auto v1 = CpuOf(velmo.Pid());
-  const double x1 = server_cpu();
+  const double x1 = ServerCpuNs();
   const double t1 = NowMs();
   // A frame on screen is a burst of drawing on the picture.
-  const int frames = Bursts(paints, picture, 3);
+  const int frames = Bursts(paints, picture_, 3);
   if (frames > 0) {
     figures.cpu_frame_ms = (v1.exact_ns - v0.exact_ns) / 1e6 / frames;
     figures.cpu_frame_with_server_ms = (v1.exact_ns - v0.exact_ns + x1 - x0) / 1e6 / frames;
     figures.fps = frames / ((t1 - t0) / 1000);
   }
+}
+
+std::pair<double, double> DisplayRun::MeasureFastestPace(const ChildProcess& velmo, Figures& figures) {
   // The fastest pace: the pointer on the picture's top-left pixel. The
   // pointer's own drawing (small, where it is) is no picture.
-  input.MovePointerOnScreen(picture.x, picture.y);
+  input_.MovePointerOnScreen(picture_.x, picture_.y);
+  std::vector<Paint> paints;
   const double settle_fast = NowMs() + 1100;
-  while (NowMs() < settle_fast) watch.WaitPaints(paints, settle_fast - NowMs());
+  while (NowMs() < settle_fast) watch_.WaitPaints(paints, settle_fast - NowMs());
   paints.clear();
   const auto fv0 = CpuOf(velmo.Pid());
-  const double fx0 = server_cpu();
+  const double fx0 = ServerCpuNs();
   const double f0 = NowMs();
-  while (NowMs() - f0 < 3000) watch.WaitPaints(paints, f0 + 3000 - NowMs());
+  while (NowMs() - f0 < 3000) watch_.WaitPaints(paints, f0 + 3000 - NowMs());
   const auto fv1 = CpuOf(velmo.Pid());
-  const double fx1 = server_cpu();
+  const double fx1 = ServerCpuNs();
   const double f1 = NowMs();
   constexpr int kSprite = 48;
   const auto drawn = std::count_if(paints.begin(), paints.end(), [&](const Paint& p) {
-    return Overlaps(p.area, picture) && (p.area.width > kSprite || p.area.height > kSprite);
+    return Overlaps(p.area, picture_) && (p.area.width > kSprite || p.area.height > kSprite);
   });
   figures.fast_cpu_pct = 100 * (fv1.exact_ns - fv0.exact_ns + fx1 - fx0) / ((f1 - f0) * 1e6);
   figures.fast_drawn_per_s = static_cast<double>(drawn) / ((f1 - f0) / 1000);
-  input.PressKey("Escape");
-  velmo.WaitExit(std::chrono::milliseconds(5000));
-  figures.fast_steps_per_s = LoggedSteps(pace_log, f0, f1) / ((f1 - f0) / 1000);
-  std::filesystem::remove(pace_log);
-  return figures;
+  return {f0, f1};
+}
+
+Figures MeasureOn(const DisplayKind& kind) { return DisplayRun(kind).Measure(); }
+
+// The medians of every display's runs, as a Markdown table.
+std::string Table(const std::vector<DisplayKind>& kinds, std::map<std::string, std::vector<Figures>>& all, int runs) {
+  std::ostringstream table;
+  table << "velmo on each display, median of " << runs << " runs\n\n"
+        << "| display | first frame on screen (ms) | VmHWM (MB) | CPU per frame, velmo (ms) | "
+           "CPU per frame, with the display server (ms) | frames/s | fastest pace: CPU, with the display server "
+           "(% of a core) | fastest pace: pictures drawn/s | fastest pace: steps/s |\n"
+           "|---|---|---|---|---|---|---|---|---|\n";
+  for (const DisplayKind& kind : kinds) {
+    auto median = [&](double Figures::*field) {
+      std::vector<double> values;
+      for (const Figures& f : all[kind.name]) values.push_back(f.*field);
+      return Median(values);
+    };
+    char row[384];
+    std::snprintf(row, sizeof row, "| %s | %.0f | %.1f | %.3f | %.3f | %.0f | %.0f | %.0f | %.0f |\n",
+                  kind.name.c_str(), median(&Figures::first_ms), median(&Figures::vmhwm_mb),
+                  median(&Figures::cpu_frame_ms), median(&Figures::cpu_frame_with_server_ms), median(&Figures::fps),
+                  median(&Figures::fast_cpu_pct), median(&Figures::fast_drawn_per_s),
+                  median(&Figures::fast_steps_per_s));
+    table << row;
+  }
+  return table.str();
 }
 
 }  // namespace
@@ -291,27 +378,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmo_displays: %s\n", error.what());
     return 1;
   }
-  std::ostringstream table;
-  table << "velmo on each display, median of " << runs << " runs\n\n"
-        << "| display | first frame on screen (ms) | VmHWM (MB) | CPU per frame, velmo (ms) | "
-           "CPU per frame, with the display server (ms) | frames/s | fastest pace: CPU, with the display server "
-           "(% of a core) | fastest pace: pictures drawn/s | fastest pace: steps/s |\n"
-           "|---|---|---|---|---|---|---|---|---|\n";
-  for (const DisplayKind& kind : kinds) {
-    auto median = [&](double Figures::*field) {
-      std::vector<double> values;
-      for (const Figures& f : all[kind.name]) values.push_back(f.*field);
-      return Median(values);
-    };
-    char row[384];
-    std::snprintf(row, sizeof row, "| %s | %.0f | %.1f | %.3f | %.3f | %.0f | %.0f | %.0f | %.0f |\n",
-                  kind.name.c_str(), median(&Figures::first_ms), median(&Figures::vmhwm_mb),
-                  median(&Figures::cpu_frame_ms), median(&Figures::cpu_frame_with_server_ms), median(&Figures::fps),
-                  median(&Figures::fast_cpu_pct), median(&Figures::fast_drawn_per_s),
-                  median(&Figures::fast_steps_per_s));
-    table << row;
-  }
-  std::fputs(table.str().c_str(), stdout);
-  if (!out_path.empty()) std::ofstream(out_path) << table.str();
+  const std::string table = Table(kinds, all, runs);
+  std::fputs(table.c_str(), stdout);
+  if (!out_path.empty()) std::ofstream(out_path) << table;
   return 0;
 }

@@ -11,8 +11,6 @@ std::size_t FrameStore::TotalSize(std::span<const YuvPicture> shapes) {
 FrameStore::FrameStore(std::span<const std::span<const std::uint8_t>> encoded, int visible_width,
                        int visible_height)
     : encoded_(encoded),
-      visible_width_(visible_width),
-      visible_height_(visible_height),
       slots_([&] {
         if (encoded.size() != FrameCount) throw JpegError("the program carries the wrong number of frames");
         // The headers alone tell how much each kept picture needs.

@@ -34,8 +34,6 @@ class FrameStore {
   static std::size_t TotalSize(std::span<const YuvPicture> shapes);
 
   std::span<const std::span<const std::uint8_t>> encoded_;
-  int visible_width_;
-  int visible_height_;
   JpegDecoder decoder_;
   std::array<YuvPicture, FrameCount> slots_{};  // layouts from the headers, bytes in `planes_`
   PageArena planes_;

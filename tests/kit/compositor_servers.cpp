@@ -60,6 +60,39 @@ std::string WaitForCompositor(ChildProcess& process, const std::string& folder, 
   throw std::runtime_error(what + " did not start (is its package installed?); its log: " + folder + "/log");
 }
 
+// sway's runtime folder, handed to the account it runs as when that is not ours.
+std::string SwayRuntimeDir(const std::optional<RunAs>& user) {
+  std::string folder = MakeRuntimeDir("velmo-sway");
+  if (user && chown(folder.c_str(), user->uid, user->gid) != 0) {
+    throw std::runtime_error("cannot hand sway's runtime folder to " + std::string(kSwayUser));
+  }
+  return folder;
+}
+
+// No bar, no XWayland; the output as large as asked.
+void WriteSwayConfig(const std::string& runtime_dir, int width, int height) {
+  std::ofstream(runtime_dir + "/config") << "xwayland disable\n"
+                                         << "output * resolution " << width << "x" << height << "\n";
+}
+
+// sway on the X backend, drawing on the CPU, in one X window.
+std::vector<std::string> SwayEnvironment(const std::string& runtime_dir, const std::string& x_display) {
+  return EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir, "HOME=" + runtime_dir, "DISPLAY=" + x_display,
+                          "WLR_BACKENDS=x11", "WLR_RENDERER=pixman", "WLR_X11_OUTPUTS=1"},
+                         {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "I3SOCK"});
+}
+
+constexpr const char* kMutterSocket = "velmo-test-mutter";
+
+// mutter's settings and caches go into the private folder too; its output as
+// large as asked.
+std::vector<std::string> MutterEnvironment(const std::string& runtime_dir, const std::string& x_display, int width,
+                                           int height) {
+  return EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir, "HOME=" + runtime_dir, "DISPLAY=" + x_display,
+                          "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(width) + "x" + std::to_string(height)},
+                         {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"});
+}
+
 std::vector<pid_t> Children(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
   std::vector<pid_t> children;
@@ -70,24 +103,14 @@ std::vector<pid_t> Children(pid_t pid) {
 
 }  // namespace
 
-SwayServer::SwayServer(const std::string& x_display, int width, int height) {
-  runtime_dir_ = MakeRuntimeDir("velmo-sway");
-  if (geteuid() == 0) {
-    user_ = SwayUser();
-    if (chown(runtime_dir_.c_str(), user_->uid, user_->gid) != 0) {
-      throw std::runtime_error("cannot hand sway's runtime folder to " + std::string(kSwayUser));
-    }
-  }
-  // No bar, no XWayland; the output as large as asked.
-  std::ofstream(runtime_dir_ + "/config") << "xwayland disable\n"
-                                          << "output * resolution " << width << "x" << height << "\n";
+SwayServer::SwayServer(const std::string& x_display, int width, int height)
+    : user_(geteuid() == 0 ? std::optional<RunAs>(SwayUser()) : std::nullopt),
+      runtime_dir_(SwayRuntimeDir(user_)) {
+  WriteSwayConfig(runtime_dir_, width, height);
   process_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"sway", "--config", runtime_dir_ + "/config"},
-      ChildProcess::Options{EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_, "HOME=" + runtime_dir_,
-                                             "DISPLAY=" + x_display, "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
-                                             "WLR_X11_OUTPUTS=1"},
-                                            {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "I3SOCK"}),
-                            runtime_dir_, "/dev/null", runtime_dir_ + "/log", false, user_});
+      ChildProcess::Options{SwayEnvironment(runtime_dir_, x_display), runtime_dir_, "/dev/null",
+                            runtime_dir_ + "/log", false, user_});
   socket_ = WaitForCompositor(*process_, runtime_dir_, "wayland-", x_display, output_, "sway");
 }
 
@@ -140,17 +163,12 @@ std::string SwayServer::Tree() const {
 
 MutterServer::MutterServer(const std::string& x_display, int width, int height) {
   runtime_dir_ = MakeRuntimeDir("velmo-mutter");
-  constexpr const char* kSocket = "velmo-test-mutter";
-  // Its settings and caches go into the private folder too.
   process_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"dbus-run-session", "--", "mutter", "--wayland", "--nested", "--no-x11",
-                               std::string("--wayland-display=") + kSocket},
-      ChildProcess::Options{
-          EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_, "HOME=" + runtime_dir_, "DISPLAY=" + x_display,
-                           "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(width) + "x" + std::to_string(height)},
-                          {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"}),
-          runtime_dir_, "/dev/null", runtime_dir_ + "/log"});
-  WaitForCompositor(*process_, runtime_dir_, kSocket, x_display, output_, "mutter");
+                               std::string("--wayland-display=") + kMutterSocket},
+      ChildProcess::Options{MutterEnvironment(runtime_dir_, x_display, width, height), runtime_dir_, "/dev/null",
+                            runtime_dir_ + "/log"});
+  WaitForCompositor(*process_, runtime_dir_, kMutterSocket, x_display, output_, "mutter");
   mutter_pid_ = process_->Pid();
   for (const pid_t child : Children(process_->Pid())) mutter_pid_ = child;
 }
@@ -164,7 +182,7 @@ MutterServer::~MutterServer() {
 }
 
 std::vector<std::string> MutterServer::ClientEnvironment() const {
-  return {"WAYLAND_DISPLAY=velmo-test-mutter", "XDG_RUNTIME_DIR=" + runtime_dir_};
+  return {std::string("WAYLAND_DISPLAY=") + kMutterSocket, "XDG_RUNTIME_DIR=" + runtime_dir_};
 }
 
 std::unique_ptr<NestedCompositor> StartCompositor(const std::string& name, const std::string& x_display, int width,

@@ -119,11 +119,6 @@ InputEvent EventStream::Next() {
     return next;
   }
   if (endings_ && choices_.Below(1024) == 0) return Ending();
-  // Two draws that once chose the pointer's buttons and shift state, which
-  // the handlers never read: still made, so that every seed and every
-  // corpus entry keeps standing for the events it always did.
-  choices_.Below(8);
-  choices_.Below(8);
   const std::uint32_t kind = choices_.Below(16);
   if (kind < 6) return KeyPress{AnyCharacter()};
   if (kind == 6) {

@@ -20,12 +20,11 @@ PageEvent Typed(const char* utf8) {
   std::memcpy(event.text, utf8, static_cast<std::size_t>(event.length));
   return event;
 }
-PageEvent At(PageEventKind kind, int x, int y, double time_ms = 0, int buttons = 0) {
+PageEvent At(PageEventKind kind, int x, int y, double time_ms = 0) {
   PageEvent event{kind};
   event.x = x;
   event.y = y;
   event.time_ms = time_ms;
-  event.buttons = buttons;
   return event;
 }
 
@@ -47,9 +46,8 @@ TEST(PageInput, TypedTextBecomesOneKeyPressPerUtf16UnitAndEscapeIsCode27) {
 }
 
 TEST(PageInput, MovesAreInPictureUnitsAndTheSamePixelTwiceIsNoMove) {
-  PageEvent held = At(Kind::Move, 2, 2, 0, 1);  // a button held does not change the move
-  held.shift = 3;
-  EXPECT_EQ(Translated({At(Kind::Move, 1016, 736), At(Kind::Move, 1016, 736), held, At(Kind::Move, -40, 0)}),
+  EXPECT_EQ(Translated({At(Kind::Move, 1016, 736), At(Kind::Move, 1016, 736), At(Kind::Move, 2, 2),
+                        At(Kind::Move, -40, 0)}),
             (Texts{"move 14.883 28.672", "move 0.000 0.000", "move -0.616 -0.078"}));
 }
 

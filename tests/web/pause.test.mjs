@@ -45,7 +45,7 @@ async function runPauses({ pauses, startMs, step, drawMs }) {
       },
       velmo_take_event: (address) => {
         if (waits < pauses) return 0;
-        new DataView(memory.buffer, address, 48).setInt32(0, EscapeKind, true);
+        new DataView(memory.buffer, address, 40).setInt32(0, EscapeKind, true);
         waits = -Infinity;  // one Escape
         return 1;
       },

@@ -60,6 +60,45 @@ std::optional<ScaledShot> ReadScaled(XClient& x, XWindow window, int scale, bool
 
 void PrintTo(const DesktopCase& desktop, std::ostream* out) { *out << desktop.what; }
 
+// The frames of a window at `scale`, read back at the window's own size.
+struct ScaledFrames {
+  XClient& x;
+  XWindow window;
+  int scale;
+  const FrameMatcher& matcher;
+
+  // The frame on screen, taken at the window's own size (one pixel a
+  // block); with `exact`, only once every block is one colour.
+  std::optional<int> Now(bool exact) const {
+    const auto shot = ReadScaled(x, window, scale, exact);
+    if (!shot || !shot->exact_blocks) return std::nullopt;
+    return matcher.Match(shot->picture);
+  }
+
+  bool WaitFor(int frame) const {
+    const auto deadline = std::chrono::steady_clock::now() + kLong;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Now(false) == frame) return true;
+    }
+    return false;
+  }
+
+  // Paused, a frame stays: then every block of it must be exact. Longer
+  // than the start pace's second a frame, in which '/' may still wait for
+  // the pause under way to end.
+  std::optional<int> SettledExact() const {
+    const auto deadline = std::chrono::steady_clock::now() + kLong;
+    std::optional<int> last;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto frame = Now(false);
+      if (frame && frame == last) return Now(true);
+      last = frame;
+      std::this_thread::sleep_for(milliseconds(1300));
+    }
+    return std::nullopt;
+  }
+};
+
 class HighDensityTest : public ::testing::TestWithParam<DesktopCase> {};
 
 TEST_P(HighDensityTest, OpensScaledDrawsExactBlocksAndStillSteers) {
@@ -82,35 +121,8 @@ TEST_P(HighDensityTest, OpensScaledDrawsExactBlocksAndStillSteers) {
   EXPECT_EQ(inside.width, ClientWidth * n) << desktop.what;
   EXPECT_EQ(inside.height, ClientHeight * n) << desktop.what;
 
-  // The frame on screen, taken at the window's own size (one pixel a
-  // block); with `exact`, only once every block is one colour.
-  auto frame_now = [&](bool exact) -> std::optional<int> {
-    const auto shot = ReadScaled(x, velmo.Window(), n, exact);
-    if (!shot || !shot->exact_blocks) return std::nullopt;
-    return matcher.Match(shot->picture);
-  };
-  auto wait_for = [&](int frame) {
-    const auto deadline = std::chrono::steady_clock::now() + kLong;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (frame_now(false) == frame) return true;
-    }
-    return false;
-  };
-  // Paused, a frame stays: then every block of it must be exact. Longer
-  // than the start pace's second a frame, in which '/' may still wait for
-  // the pause under way to end.
-  auto settled_exact = [&]() -> std::optional<int> {
-    const auto deadline = std::chrono::steady_clock::now() + kLong;
-    std::optional<int> last;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const auto frame = frame_now(false);
-      if (frame && frame == last) return frame_now(true);
-      last = frame;
-      std::this_thread::sleep_for(milliseconds(1300));
-    }
-    return std::nullopt;
-  };
-  ASSERT_TRUE(wait_for(1)) << desktop.what << ": frame 1 at scale " << n;
+  const ScaledFrames frames{x, velmo.Window(), n, matcher};
+  ASSERT_TRUE(frames.WaitFor(1)) << desktop.what << ": frame 1 at scale " << n;
   const auto shot = ReadScaled(x, velmo.Window(), n, false);
   ASSERT_TRUE(shot);
   const auto edge = static_cast<std::uint32_t>(SunkenEdge[0].Grey);
@@ -123,17 +135,17 @@ TEST_P(HighDensityTest, OpensScaledDrawsExactBlocksAndStillSteers) {
   const int right = (SurfaceBorder + VisibleWidth - 1) * n, bottom = (ClientHeight - 1) * n;
   x.MovePointer(velmo.Window(), right, bottom);
   x.PressKey("slash");
-  const auto paused = settled_exact();
+  const auto paused = frames.SettledExact();
   ASSERT_TRUE(paused) << desktop.what << ": '/' pauses on a frame drawn in exact blocks";
   const int p = *paused;
   x.MovePointer(velmo.Window(), 750 * n, 600 * n);
   x.Click();
   x.MovePointer(velmo.Window(), 750 * n, 650 * n);
-  EXPECT_TRUE(wait_for((p + 1) % FrameCount)) << desktop.what << ": a move down in scrub mode steps";
+  EXPECT_TRUE(frames.WaitFor((p + 1) % FrameCount)) << desktop.what << ": a move down in scrub mode steps";
   // Typed keys steer: '.' in scrub mode steps too.
   x.Type('.');
-  EXPECT_TRUE(wait_for((p + 2) % FrameCount)) << desktop.what << ": '.' steps";
-  EXPECT_EQ(settled_exact(), (p + 2) % FrameCount) << desktop.what << ": in exact blocks";
+  EXPECT_TRUE(frames.WaitFor((p + 2) % FrameCount)) << desktop.what << ": '.' steps";
+  EXPECT_EQ(frames.SettledExact(), (p + 2) % FrameCount) << desktop.what << ": in exact blocks";
 }
 
 INSTANTIATE_TEST_SUITE_P(

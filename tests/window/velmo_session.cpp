@@ -71,56 +71,80 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& set,
   return EnvironmentWith(all, unset);
 }
 
+namespace {
+
+// The program as a client of a compositor: its environment, no X display named.
+std::unique_ptr<ChildProcess> StartInCompositor(const VelmoOptions& options) {
+  const testkit::NestedCompositor& compositor = *options.compositor;
+  std::vector<std::string> env = options.env;
+  const auto client = compositor.ClientEnvironment();
+  env.insert(env.end(), client.begin(), client.end());
+  return std::make_unique<ChildProcess>(
+      ProgramArgvFor(compositor, options.binary),
+      ChildProcess::Options{ProgramEnvironment(env, {"DISPLAY"}),
+                            options.cwd, {}, options.stderr_path, false, compositor.ClientUser()});
+}
+
+// The program on an X display, no Wayland display named.
+std::unique_ptr<ChildProcess> StartOnX(const std::string& display, const VelmoOptions& options) {
+  const testkit::ProgramUnderTest& program = TestSetup().program;
+  std::vector<std::string> env = options.env;
+  env.push_back("DISPLAY=" + display);
+  return std::make_unique<ChildProcess>(
+      options.binary.empty() ? program.Argv() : program.ArgvFor(options.binary),
+      ChildProcess::Options{ProgramEnvironment(env, {"WAYLAND_DISPLAY"}), options.cwd, {}, options.stderr_path, false,
+                            std::nullopt});
+}
+
+// A window that has just gone may stay on the compositor's output until its
+// next repaint, and would be taken for the new one: waits until it is gone.
+// Then gives the compositor the X focus: it hands the keyboard to a new
+// window only while its own X window has it.
+void ReadyCompositor(XClient& x, const testkit::NestedCompositor& compositor) {
+  const auto clear_by = std::chrono::steady_clock::now() + milliseconds(5000);
+  while (std::chrono::steady_clock::now() < clear_by) {
+    const auto shot = x.Grab(compositor.OutputWindow());
+    if (shot && !testkit::FindClientArea(*shot)) break;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  x.Focus(compositor.OutputWindow());
+}
+
+}  // namespace
+
 VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMatcher& matcher,
                            Options options)
     : x_(x), matcher_(matcher), stderr_path_(options.stderr_path), exit_status_(options.exit_status) {
-  const testkit::ProgramUnderTest& program = TestSetup().program;
-  std::vector<std::string> env = options.env;
-  if (options.compositor != nullptr) {
-    const auto client = options.compositor->ClientEnvironment();
-    env.insert(env.end(), client.begin(), client.end());
-  } else {
-    env.push_back("DISPLAY=" + display);
-  }
-  if (options.compositor != nullptr) {
-    // A window that has just gone may stay on the compositor's output until
-    // its next repaint, and would be taken for the new one.
-    const auto clear_by = std::chrono::steady_clock::now() + milliseconds(5000);
-    while (std::chrono::steady_clock::now() < clear_by) {
-      const auto shot = x_.Grab(options.compositor->OutputWindow());
-      if (shot && !testkit::FindClientArea(*shot)) break;
-      std::this_thread::sleep_for(milliseconds(20));
-    }
-    // The compositor hands the keyboard to a new window only while its own X
-    // window has the X focus.
-    x_.Focus(options.compositor->OutputWindow());
-  }
-  process_ = std::make_unique<ChildProcess>(
-      options.compositor != nullptr ? ProgramArgvFor(*options.compositor, options.binary)
-      : options.binary.empty()      ? program.Argv()
-                                    : program.ArgvFor(options.binary),
-      ChildProcess::Options{ProgramEnvironment(env, {options.compositor != nullptr ? "DISPLAY" : "WAYLAND_DISPLAY"}),
-                            options.cwd, {}, options.stderr_path, false,
-                            options.compositor != nullptr ? options.compositor->ClientUser() : std::nullopt});
   sliced_ = options.sliced_start;
   if (options.compositor != nullptr) {
-    in_compositor_ = true;
-    window_ = options.compositor->OutputWindow();
-    const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
-    // Found once a frame shows there: a window that has just gone may
-    // still be on the screen for a moment.
-    bool found = false;
-    while (!found && process_->Running() && std::chrono::steady_clock::now() < deadline) {
-      const auto shot = x_.Grab(window_);
-      const auto client = shot ? testkit::FindClientArea(*shot) : std::nullopt;
-      if (client) client_ = *client;
-      found = client && CurrentFrame();
-    }
-    if (!found) throw std::runtime_error("the velmo window did not appear in the compositor");
-    return;
+    ReadyCompositor(x_, *options.compositor);
+    process_ = StartInCompositor(options);
+    FindWindowInCompositor(*options.compositor);
+  } else {
+    process_ = StartOnX(display, options);
+    FindXWindow();
   }
+}
+
+void VelmoSession::FindWindowInCompositor(const testkit::NestedCompositor& compositor) {
+  in_compositor_ = true;
+  window_ = compositor.OutputWindow();
+  const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
+  // Found once a frame shows there: a window that has just gone may
+  // still be on the screen for a moment.
+  bool found = false;
+  while (!found && process_->Running() && std::chrono::steady_clock::now() < deadline) {
+    const auto shot = x_.Grab(window_);
+    const auto client = shot ? testkit::FindClientArea(*shot) : std::nullopt;
+    if (client) client_ = *client;
+    found = client && CurrentFrame();
+  }
+  if (!found) throw std::runtime_error("the velmo window did not appear in the compositor");
+}
+
+void VelmoSession::FindXWindow() {
   // Through a launcher the window may belong to another process: its caption tells it.
-  const std::string caption = program.native ? "" : WindowCaption;
+  const std::string caption = TestSetup().program.native ? "" : WindowCaption;
   auto window = x_.WaitForWindowOf(process_->Pid(), milliseconds(sliced_ ? 0 : 10000), caption);
   for (int slice = 0; sliced_ && !window && slice < 10000; ++slice) {
     process_->Thaw();

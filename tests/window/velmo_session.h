@@ -123,6 +123,12 @@ class VelmoSession {
   std::optional<int> SettledFrame(milliseconds quiet, milliseconds timeout);
 
  private:
+  // Find the window once the program has started: the compositor's output
+  // once a frame shows in it, or the program's own X window (a sliced start
+  // runs the program slice by slice until it has one).
+  void FindWindowInCompositor(const testkit::NestedCompositor& compositor);
+  void FindXWindow();
+
   XClient& x_;
   const FrameMatcher& matcher_;
   std::unique_ptr<ChildProcess> process_;

@@ -226,6 +226,33 @@ std::optional<std::pair<int, int>> PictureCornerAtScaleTwo(const testkit::Pictur
   return std::nullopt;
 }
 
+// The picture at scale 1, taken from the top-left pixel of each block of
+// `shot`, the picture's top-left pixel at `corner`.
+testkit::Picture PictureFromBlocks(const testkit::Picture& shot, std::pair<int, int> corner) {
+  testkit::Picture picture{VisibleWidth, VisibleHeight, {}};
+  picture.pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
+  for (int y = 0; y < VisibleHeight; ++y) {
+    for (int x = 0; x < VisibleWidth; ++x) {
+      picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x] =
+          shot.At(corner.first + 2 * x, corner.second + 2 * y);
+    }
+  }
+  return picture;
+}
+
+// The blocks of 2 x 2 pixels in `shot` that are not all of one colour.
+int SoftBlocks(const testkit::Picture& shot, std::pair<int, int> corner) {
+  int soft = 0;
+  for (int y = 0; y < VisibleHeight; ++y) {
+    for (int x = 0; x < VisibleWidth; ++x) {
+      const int bx = corner.first + 2 * x, by = corner.second + 2 * y;
+      const std::uint32_t p = shot.At(bx, by);
+      if (shot.At(bx + 1, by) != p || shot.At(bx, by + 1) != p || shot.At(bx + 1, by + 1) != p) ++soft;
+    }
+  }
+  return soft;
+}
+
 TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
   VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
   XvfbServer server({"2560x2048x24", ""});
@@ -238,8 +265,6 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
   x.MovePointer(weston.OutputWindow(), output.width - 1, output.height - 1);
   ChildProcess velmo(TestSetup().program.Argv(),
                      {ProgramEnvironment(weston.ClientEnvironment(), {"DISPLAY"}), "", {}, {}});
-  // The picture at scale 1, taken from the top-left pixel of each block.
-  testkit::Picture picture{VisibleWidth, VisibleHeight, {}};
   const FrameMatcher matcher(VisibleWidth, VisibleHeight, testkit::MatchRule{});
   std::optional<int> frame;
   testkit::Picture shot, before;
@@ -268,25 +293,12 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
       shot = {};
       continue;
     }
-    picture.pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
-    for (int y = 0; y < VisibleHeight; ++y) {
-      for (int x1 = 0; x1 < VisibleWidth; ++x1) {
-        picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x1] = shot.At(corner.first + 2 * x1, corner.second + 2 * y);
-      }
-    }
-    frame = matcher.Match(picture);
+    frame = matcher.Match(PictureFromBlocks(shot, corner));
   }
   ASSERT_TRUE(frame) << "no frame at twice its size, whole, on the output at scale 2";
   // Every block one colour: no pixel softened by filtering.
-  int soft = 0;
-  for (int y = 0; y < VisibleHeight; ++y) {
-    for (int x1 = 0; x1 < VisibleWidth; ++x1) {
-      const int bx = corner.first + 2 * x1, by = corner.second + 2 * y;
-      const std::uint32_t p = shot.At(bx, by);
-      if (shot.At(bx + 1, by) != p || shot.At(bx, by + 1) != p || shot.At(bx + 1, by + 1) != p) ++soft;
-    }
-  }
-  EXPECT_EQ(soft, 0) << "blocks of 2 x 2 pixels not of one colour, of " << VisibleWidth * VisibleHeight;
+  EXPECT_EQ(SoftBlocks(shot, corner), 0)
+      << "blocks of 2 x 2 pixels not of one colour, of " << VisibleWidth * VisibleHeight;
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandWindowTest, ::testing::Values("weston", "sway", "mutter"),

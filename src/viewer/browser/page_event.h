@@ -22,15 +22,13 @@ struct PageEvent {
   PageEventKind kind = PageEventKind::None;
   std::int32_t x = 0;        // canvas pixel (CSS pixels), from its top-left corner
   std::int32_t y = 0;
-  std::int32_t buttons = 0;  // 1 left, 2 right, 4 middle
-  std::int32_t shift = 0;    // 1 shift, 2 control, 4 alt
   std::int32_t length = 0;   // bytes used in `text`
   double time_ms = 0;        // when it happened, on the page's clock
   char text[16] = {};
 };
 
-static_assert(offsetof(PageEvent, x) == 4 && offsetof(PageEvent, length) == 20);
-static_assert(offsetof(PageEvent, time_ms) == 24 && offsetof(PageEvent, text) == 32);
-static_assert(sizeof(PageEvent) == 48);
+static_assert(offsetof(PageEvent, x) == 4 && offsetof(PageEvent, length) == 12);
+static_assert(offsetof(PageEvent, time_ms) == 16 && offsetof(PageEvent, text) == 24);
+static_assert(sizeof(PageEvent) == 40);
 
 }  // namespace velmo

@@ -123,7 +123,7 @@ class Run {
   }
 
   static async create(module) {
-    const run = new Run(module);
+    const run = new Run();
     run.exports = (await WebAssembly.instantiate(module, run.imports)).exports;
     return run;
   }
@@ -237,18 +237,16 @@ class Run {
   take(address) {
     const event = this.events.shift();
     if (!event) return 0;
-    const view = new DataView(this.exports.memory.buffer, address, 48);
+    const view = new DataView(this.exports.memory.buffer, address, 40);
     view.setInt32(0, event.kind, true);
     view.setInt32(4, event.x ?? 0, true);
     view.setInt32(8, event.y ?? 0, true);
-    view.setInt32(12, event.buttons ?? 0, true);
-    view.setInt32(16, event.shift ?? 0, true);
     let length = 0;
     if (event.text) {
-      length = new TextEncoder().encodeInto(event.text, new Uint8Array(this.exports.memory.buffer, address + 32, 16)).written;
+      length = new TextEncoder().encodeInto(event.text, new Uint8Array(this.exports.memory.buffer, address + 24, 16)).written;
     }
-    view.setInt32(20, length, true);
-    view.setFloat64(24, event.time ?? 0, true);
+    view.setInt32(12, length, true);
+    view.setFloat64(16, event.time ?? 0, true);
     return 1;
   }
 
@@ -316,10 +314,6 @@ function watchPixelRatio() {
 const Kind = { Text: 1, Escape: 2, Move: 3, Press: 4, Release: 5, DragRelease: 6 };
 const TAP_SLOP = 10;  // CSS pixels a finger may wander and still tap
 
-function shiftMask(event) {
-  return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
-}
-
 function canvasPixel(event) {
   const box = canvas.getBoundingClientRect();
   return {
@@ -352,7 +346,7 @@ canvas.addEventListener('pointerdown', (event) => {
   canvas.setPointerCapture(event.pointerId);
   const at = canvasPixel(event);
   if (event.pointerType === 'touch') touches.set(event.pointerId, { ...at, dragged: false });
-  run.report({ kind: Kind.Press, ...at, buttons: event.buttons, shift: shiftMask(event), time: event.timeStamp });
+  run.report({ kind: Kind.Press, ...at, time: event.timeStamp });
 });
 
 canvas.addEventListener('pointermove', (event) => {
@@ -362,7 +356,7 @@ canvas.addEventListener('pointermove', (event) => {
     const at = canvasPixel(move);
     const touch = touches.get(event.pointerId);
     if (touch && Math.max(Math.abs(at.x - touch.x), Math.abs(at.y - touch.y)) > TAP_SLOP) touch.dragged = true;
-    run.report({ kind: Kind.Move, ...at, buttons: move.buttons, shift: shiftMask(move) });
+    run.report({ kind: Kind.Move, ...at });
   }
 });
 
