@@ -1,4 +1,4 @@
-#include "viewer/pace_log.h"
+#include "frontend/pace_log.h"
 
 #include <cstdlib>
 
