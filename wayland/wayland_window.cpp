@@ -444,6 +444,8 @@ void WaylandWindow::LoadFrame(int slot) {
 }
 
 void WaylandWindow::ShowFrame(int slot) {
+  // The same picture again (as in every pause while paused) is no step.
+  if (slot != shown_slot_) pace_log_.Stepped(slot);
   shown_slot_ = slot;
   Paint();
 }
@@ -517,6 +519,7 @@ void WaylandWindow::Paint() {
   buffer->Busy = true;
   screen_slot_ = shown_slot_;
   screen_scale_ = scale;
+  pace_log_.Sent(shown_slot_);
 }
 
 void WaylandWindow::Pump(std::optional<Clock::time_point> until) {

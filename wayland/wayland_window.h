@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/pace_log.h"
 #include "frontend/pointer_input.h"
 #include "pictures/frame_store.h"
 #include "pictures/jpeg_decoder.h"
@@ -128,6 +129,7 @@ class WaylandWindow final : public ViewerPort {
   int screen_scale_ = 0;                   // and the scale it was sent at
   Clock::time_point last_read_{};          // when the socket was last read
   JpegDecoder converter_;
+  PaceLog pace_log_;
   std::vector<std::uint8_t> staging_;  // one picture at scale 1, to be enlarged
 
   KeyboardInput keys_;
