@@ -34,11 +34,13 @@ velmo_ensure_packages() {
 # What building the viewer needs: SDL2 for the X11 window, Xlib directly for
 # the few things SDL does not offer there (viewer/sdl/x11_display.h), libxrandr-dev
 # for the screen's refresh rate, which paces the drawing; for the native
-# Wayland window (viewer/wayland/) the client and cursor libraries, xkbcommon for
-# typed characters and libdecor, which speaks xdg-shell and xdg-decoration
-# and draws a title bar where the compositor draws none.
+# Wayland window (viewer/wayland/) the client and cursor libraries, wayland-scanner
+# (libwayland-bin) and the protocol files it makes xdg-shell's and
+# xdg-decoration's client code from (wayland-protocols), xkbcommon for typed
+# characters and libdecor, which draws a title bar where the compositor
+# draws none.
 VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev libx11-dev libxrandr-dev
-  libwayland-dev libxkbcommon-dev libdecor-0-dev)
+  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev)
 
 # What the tests need on top: GoogleTest, Google Benchmark, a private X
 # server with its keyboard data, and the X libraries the tests drive it with;

@@ -305,7 +305,9 @@ INSTANTIATE_TEST_SUITE_P(Compositors, WaylandWindowTest, ::testing::Values("west
                          [](const auto& info) { return info.param; });
 
 // sway tiles every window that may take any size: a window of one size
-// only floats, at that size, under its title and app id.
+// only floats, at that size, under its title and app id. sway draws title
+// bars (xdg-decoration): the window asks for sway's and leaves libdecor's
+// drawing plugin (cairo, pango and fonts, megabytes of them) unloaded.
 TEST(WaylandOnSway, FloatsAtItsOwnSizeUnderItsTitleAndAppId) {
   VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
   XvfbServer server({"1280x1024x24", ""});
@@ -328,6 +330,11 @@ TEST(WaylandOnSway, FloatsAtItsOwnSizeUnderItsTitleAndAppId) {
   EXPECT_NE(node.find(R"("name":")" + caption + '"'), std::string::npos) << node;
   EXPECT_NE(node.find(R"("type":"floating_con")"), std::string::npos) << node;
   EXPECT_NE(node.find(R"("width":1018,"height":736})"), std::string::npos) << node;
+  EXPECT_NE(node.find(R"("border":"normal")"), std::string::npos) << "not sway's title bar: " << node;
+  const std::string maps = FileText("/proc/" + std::to_string(velmo.Process().Pid()) + "/maps");
+  ASSERT_NE(maps, "");
+  EXPECT_EQ(maps.find("libdecor/plugins"), std::string::npos) << maps;
+  EXPECT_EQ(maps.find("libcairo"), std::string::npos) << maps;
 }
 
 TEST(WaylandLostCompositor, EndsTheProgramWithOneLineAndAFailureStatus) {

@@ -11,7 +11,7 @@
 #include "playback/viewer_port.h"
 #include "pictures/frame_store.h"
 #include "viewer/sdl/input_translator.h"
-#include "viewer/sdl/pace_log.h"
+#include "frontend/pace_log.h"
 
 struct SDL_Rect;
 struct SDL_Window;

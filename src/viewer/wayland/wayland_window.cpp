@@ -20,6 +20,8 @@
 #include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
 #include "pictures/embedded_frames.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace velmo {
 namespace {
@@ -112,6 +114,11 @@ struct WaylandWindow::Callbacks {
       wl_output_add_listener(output, &kOutput, &w);
       w.output_scales_[output] = 1;
       w.output_names_[name] = output;
+    } else if (is == xdg_wm_base_interface.name) {
+      // Bound only if the window becomes a toplevel of its own (Open).
+      w.wm_base_name_ = name;
+    } else if (is == zxdg_decoration_manager_v1_interface.name) {
+      w.decoration_manager_name_ = name;
     }
   }
   static void GlobalRemoved(void* data, wl_registry*, std::uint32_t name) {
@@ -242,6 +249,39 @@ struct WaylandWindow::Callbacks {
   }
   static constexpr wl_callback_listener kFrame{FrameDone};
 
+  // --- xdg-shell and xdg-decoration, where the window is a toplevel of its own ---
+  static void WmBasePing(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
+  static constexpr xdg_wm_base_listener kWmBase{.ping = WmBasePing};
+
+  static void XdgSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
+    WaylandWindow& w = Of(data);
+    // Told at once that the title bar is the window's to draw: libdecor
+    // takes over (Open), this toplevel goes unacknowledged.
+    if (!w.configured_ && w.client_side_) return;
+    xdg_surface_ack_configure(surface, serial);
+    // A picture on screen stays; the acknowledgement goes with a commit.
+    if (w.configured_) wl_surface_commit(w.surface_);
+    w.configured_ = true;
+  }
+  static constexpr xdg_surface_listener kXdgSurface{.configure = XdgSurfaceConfigure};
+
+  // The window keeps its size whatever the compositor suggests.
+  static void ToplevelConfigure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}
+  static void ToplevelClose(void* data, xdg_toplevel*) { Of(data).queued_.push_back(CloseRequest{}); }
+  // Bound at version 1: no bounds or capabilities come.
+  static constexpr xdg_toplevel_listener kToplevel{.configure = ToplevelConfigure,
+                                                   .close = ToplevelClose,
+                                                   .configure_bounds = nullptr,
+                                                   .wm_capabilities = nullptr};
+
+  // The compositor's answer to the window asking for its title bar. Should
+  // it leave the bar to the window once the window is up, the window goes
+  // on without one: the compositor still moves and closes it its own ways.
+  static void DecorationConfigure(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+    Of(data).client_side_ = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE;
+  }
+  static constexpr zxdg_toplevel_decoration_v1_listener kDecoration{.configure = DecorationConfigure};
+
   // --- libdecor ---
   static void DecorError(libdecor*, libdecor_error, const char* message) {
     std::fprintf(stderr, "velmo: the window cannot be shown on the Wayland compositor at WAYLAND_DISPLAY=%s (%s)\n",
@@ -306,6 +346,56 @@ void WaylandWindow::Open() {
   surface_ = wl_compositor_create_surface(compositor_);
   wl_surface_add_listener(surface_, &Callbacks::kSurface, this);
 
+  // Where the compositor draws title bars (xdg-decoration) the window asks
+  // it for one and speaks xdg-shell itself: libdecor, which loads a drawing
+  // library and fonts for a title bar of its own, is not started.
+  if (wm_base_name_ != 0 && decoration_manager_name_ != 0) {
+    MakeToplevel();
+    while (!configured_ && !client_side_) Pump(std::nullopt);
+    if (configured_) return;
+    // It wants the window to draw its own after all: libdecor does, on a
+    // surface that has had no role yet.
+    DropToplevel();
+    wl_surface_destroy(surface_);
+    entered_.clear();
+    surface_ = wl_compositor_create_surface(compositor_);
+    wl_surface_add_listener(surface_, &Callbacks::kSurface, this);
+  }
+  MakeLibdecorFrame();
+  while (!configured_) Pump(std::nullopt);
+}
+
+void WaylandWindow::MakeToplevel() {
+  wm_base_ = static_cast<xdg_wm_base*>(wl_registry_bind(registry_, wm_base_name_, &xdg_wm_base_interface, 1));
+  xdg_wm_base_add_listener(wm_base_, &Callbacks::kWmBase, this);
+  decoration_manager_ = static_cast<zxdg_decoration_manager_v1*>(
+      wl_registry_bind(registry_, decoration_manager_name_, &zxdg_decoration_manager_v1_interface, 1));
+  xdg_surface_ = xdg_wm_base_get_xdg_surface(wm_base_, surface_);
+  xdg_surface_add_listener(xdg_surface_, &Callbacks::kXdgSurface, this);
+  toplevel_ = xdg_surface_get_toplevel(xdg_surface_);
+  xdg_toplevel_add_listener(toplevel_, &Callbacks::kToplevel, this);
+  xdg_toplevel_set_title(toplevel_, WindowCaption);
+  xdg_toplevel_set_app_id(toplevel_, VELMO_APP_ID);
+  // A fixed size: tiling compositors float the window rather than stretch it.
+  xdg_toplevel_set_min_size(toplevel_, ClientWidth, ClientHeight);
+  xdg_toplevel_set_max_size(toplevel_, ClientWidth, ClientHeight);
+  decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(decoration_manager_, toplevel_);
+  zxdg_toplevel_decoration_v1_add_listener(decoration_, &Callbacks::kDecoration, this);
+  zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+  // A commit without a picture asks for the first configure.
+  wl_surface_commit(surface_);
+}
+
+void WaylandWindow::DropToplevel() {
+  if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
+  if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
+  if (xdg_surface_ != nullptr) xdg_surface_destroy(xdg_surface_);
+  if (decoration_manager_ != nullptr) zxdg_decoration_manager_v1_destroy(decoration_manager_);
+  if (wm_base_ != nullptr) xdg_wm_base_destroy(wm_base_);
+  decoration_ = nullptr, toplevel_ = nullptr, xdg_surface_ = nullptr, decoration_manager_ = nullptr, wm_base_ = nullptr;
+}
+
+void WaylandWindow::MakeLibdecorFrame() {
   // libdecor asks for the compositor's own title bar (xdg-decoration) and
   // draws one itself where the compositor offers none.
   decor_ = libdecor_new(display_, const_cast<libdecor_interface*>(&Callbacks::kDecor));
@@ -320,7 +410,6 @@ void WaylandWindow::Open() {
   libdecor_frame_unset_capabilities(frame_, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE |
                                                                                LIBDECOR_ACTION_FULLSCREEN));
   libdecor_frame_map(frame_);
-  while (!configured_) Pump(std::nullopt);
 }
 
 WaylandWindow::~WaylandWindow() { Close(); }
@@ -332,6 +421,7 @@ void WaylandWindow::Close() {
   if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
   if (frame_ != nullptr) libdecor_frame_unref(frame_);
   if (decor_ != nullptr) libdecor_unref(decor_);
+  DropToplevel();
   buffers_.reset();
   if (surface_ != nullptr) wl_surface_destroy(surface_);
   if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
@@ -354,6 +444,8 @@ void WaylandWindow::LoadFrame(int slot) {
 }
 
 void WaylandWindow::ShowFrame(int slot) {
+  // The same picture again (as in every pause while paused) is no step.
+  if (slot != shown_slot_) pace_log_.Stepped(slot);
   shown_slot_ = slot;
   Paint();
 }
@@ -427,6 +519,7 @@ void WaylandWindow::Paint() {
   buffer->Busy = true;
   screen_slot_ = shown_slot_;
   screen_scale_ = scale;
+  pace_log_.Sent(shown_slot_);
 }
 
 void WaylandWindow::Pump(std::optional<Clock::time_point> until) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/pace_log.h"
 #include "frontend/pointer_input.h"
 #include "pictures/frame_store.h"
 #include "pictures/jpeg_decoder.h"
@@ -32,6 +33,11 @@ struct wl_registry;
 struct wl_seat;
 struct wl_shm;
 struct wl_surface;
+struct xdg_surface;
+struct xdg_toplevel;
+struct xdg_wm_base;
+struct zxdg_decoration_manager_v1;
+struct zxdg_toplevel_decoration_v1;
 
 namespace velmo {
 
@@ -45,7 +51,8 @@ struct WaylandUnavailable : std::runtime_error {
 // (at an output scale of N each picture pixel an exact N x N block) inside
 // the sunken edge, in shared-memory buffers drawn only when the compositor
 // can show a new picture; the title bar the compositor's own where it draws
-// one, libdecor's where it does not.
+// one (xdg-decoration, the window then an xdg-shell toplevel of its own),
+// libdecor's where it does not.
 class WaylandWindow final : public ViewerPort {
  public:
   // Connects to the compositor WAYLAND_DISPLAY names and opens the window.
@@ -68,6 +75,11 @@ class WaylandWindow final : public ViewerPort {
   // Connects and opens the window; Close takes down whatever of it exists.
   void Open();
   void Close();
+  // The window as a toplevel of its own, its title bar asked of the
+  // compositor; or as libdecor's, which draws one where the compositor won't.
+  void MakeToplevel();
+  void DropToplevel();
+  void MakeLibdecorFrame();
   // Reads and handles what the compositor sent, waiting for it until
   // `until` at the latest (not at all when it has passed); ends the program
   // when the connection is lost.
@@ -97,6 +109,16 @@ class WaylandWindow final : public ViewerPort {
   std::map<std::uint32_t, wl_output*> output_names_;  // by their global names
   std::set<wl_output*> entered_;              // the outputs the window is on
   wl_surface* surface_ = nullptr;
+  // Globals bound only when the window is made its own toplevel: by their
+  // global names, 0 where the compositor offers none.
+  std::uint32_t wm_base_name_ = 0;
+  std::uint32_t decoration_manager_name_ = 0;
+  xdg_wm_base* wm_base_ = nullptr;
+  zxdg_decoration_manager_v1* decoration_manager_ = nullptr;
+  xdg_surface* xdg_surface_ = nullptr;
+  xdg_toplevel* toplevel_ = nullptr;
+  zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+  bool client_side_ = false;  // the compositor left the title bar to the window
   libdecor* decor_ = nullptr;
   libdecor_frame* frame_ = nullptr;
   std::unique_ptr<ShmBuffers> buffers_;
@@ -107,6 +129,7 @@ class WaylandWindow final : public ViewerPort {
   int screen_scale_ = 0;                   // and the scale it was sent at
   Clock::time_point last_read_{};          // when the socket was last read
   JpegDecoder converter_;
+  PaceLog pace_log_;
   std::vector<std::uint8_t> staging_;  // one picture at scale 1, to be enlarged
 
   KeyboardInput keys_;

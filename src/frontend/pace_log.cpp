@@ -1,4 +1,8 @@
+<<<<<<<< HEAD:src/viewer/sdl/pace_log.cpp
 #include "viewer/sdl/pace_log.h"
+========
+#include "frontend/pace_log.h"
+>>>>>>>> issue-17-protocols:src/frontend/pace_log.cpp
 
 #include <cstdlib>
 
