@@ -1,8 +1,4 @@
-<<<<<<<< HEAD:src/viewer/sdl/pace_log.cpp
-#include "viewer/sdl/pace_log.h"
-========
 #include "frontend/pace_log.h"
->>>>>>>> issue-17-protocols:src/frontend/pace_log.cpp
 
 #include <cstdlib>
 
