@@ -13,15 +13,12 @@
 #include "frontend/desktop_scale.h"
 #include "viewer/embedded_icons.h"
 #include "viewer/platform.h"
+#include "viewer/sdl_surface.h"
 #include "viewer/viewer_window.h"
 #include "viewer/x11_display.h"
 
 namespace velmo {
 namespace {
-
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
 
 // Gives SDL's keyboard code (Xlib's input method) a compose table without sequences,
 // unless the user names one: a file of the process's own with one comment.
@@ -90,7 +87,7 @@ void AdoptWindow(SDL_Window* window) {
   const auto icons = EmbeddedIcons();
   if (icons.empty() || OfferIconSizes(window, icons)) return;
   const EmbeddedIcon& largest = icons.back();
-  std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(SDL_CreateRGBSurfaceWithFormatFrom(
+  OwnedSurface surface(SDL_CreateRGBSurfaceWithFormatFrom(
       const_cast<std::uint8_t*>(largest.Rgba.data()), largest.Size, largest.Size, 32, largest.Size * 4,
       SDL_PIXELFORMAT_RGBA32));
   if (surface) SDL_SetWindowIcon(window, surface.get());
