@@ -19,7 +19,7 @@ cxxflags=(--target=wasm32-wasi -std=c++20 -Oz -fno-exceptions -fno-rtti
   -nostdlibinc -nostdinc++ -isystem /usr/include/wasm32-wasi/c++/v1 -idirafter /usr/include/wasm32-wasi
   -I.)
 sources=(playback/keyboard_commands.cpp playback/playback_loop.cpp playback/pointer_control.cpp
-  frontend/input_queue.cpp frontend/utf8.cpp
+  frontend/input_queue.cpp frontend/pointer_input.cpp frontend/utf8.cpp
   browser/allocation.cpp browser/page_input.cpp browser/page_viewer.cpp browser/main.cpp)
 
 objects=()
