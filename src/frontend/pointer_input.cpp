@@ -15,7 +15,7 @@ bool OnPicture(int x, int y, int scale) {
 
 }  // namespace
 
-int ClickCounter::Press(std::int64_t time_ms, int x, int y) {
+int ClickCounter::Press(double time_ms, int x, int y) {
   if (count_ == 0 || time_ms - last_time_ > DoubleClickMilliseconds || std::abs(x - last_x_) > DoubleClickRadius ||
       std::abs(y - last_y_) > DoubleClickRadius) {
     count_ = 0;

@@ -16,19 +16,20 @@ namespace velmo {
 // Two presses make a double-click only this close in time and place, as on
 // desktops (a toolkit's own wider radius is meant for fingers and would quit
 // when a click into scrub mode, a short scrub and a click out follow quickly).
-inline constexpr std::int64_t DoubleClickMilliseconds = 500;
+inline constexpr double DoubleClickMilliseconds = 500;
 inline constexpr int DoubleClickRadius = 4;
 
 // Counts presses that follow each other within the double-click time and
 // radius, for toolkits that do not count them: 1 for a press on its own, 2
-// for the second of a double-click, and so on.
+// for the second of a double-click, and so on. Times are milliseconds on the
+// toolkit's clock, with fractions where it has them (the page's).
 class ClickCounter {
  public:
-  int Press(std::int64_t time_ms, int x, int y);
+  int Press(double time_ms, int x, int y);
 
  private:
   int count_ = 0;
-  std::int64_t last_time_ = 0;
+  double last_time_ = 0;
   int last_x_ = 0, last_y_ = 0;
 };
 

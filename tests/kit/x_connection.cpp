@@ -36,6 +36,27 @@ std::uint32_t Channel(unsigned long pixel, unsigned long mask) {
   return static_cast<std::uint32_t>((value * 255 + most / 2) / most);
 }
 
+// One read of a window property, as Xlib hands it over; the data is freed
+// with the reader.
+struct PropertyRead {
+  PropertyRead(Display* display, Window window, const char* name, long longs, Atom wanted_type) {
+    unsigned long after = 0;
+    read = XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, longs, False, wanted_type,
+                              &type, &format, &count, &after, &data) == Success;
+  }
+  ~PropertyRead() {
+    if (data != nullptr) XFree(data);
+  }
+  PropertyRead(const PropertyRead&) = delete;
+  PropertyRead& operator=(const PropertyRead&) = delete;
+
+  bool read = false;  // the server answered
+  Atom type = None;   // None: the window has no such property
+  int format = 0;
+  unsigned long count = 0;  // items of `format` bits
+  unsigned char* data = nullptr;
+};
+
 // An XImage's pixels as B, G, R, X bytes.
 void ToPicture(XImage* image, const Rect& area, Picture& out) {
   out.width = area.width;
@@ -118,18 +139,9 @@ std::optional<Rect> XConnection::Inside(XWindow window) const {
 }
 
 std::optional<unsigned long> XConnection::CardinalProperty(XWindow window, const char* name) const {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::optional<unsigned long> value;
-  if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1, False, XA_CARDINAL,
-                         &type, &format, &count, &after, &data) == Success &&
-      data != nullptr && count == 1 && format == 32) {
-    value = *reinterpret_cast<unsigned long*>(data);
-  }
-  if (data != nullptr) XFree(data);
-  return value;
+  const PropertyRead property(display_, window, name, 1, XA_CARDINAL);
+  if (!property.read || property.data == nullptr || property.count != 1 || property.format != 32) return std::nullopt;
+  return *reinterpret_cast<unsigned long*>(property.data);
 }
 
 void XConnection::SetStringProperty(XWindow window, const char* name, const std::string& value) const {
@@ -139,48 +151,23 @@ void XConnection::SetStringProperty(XWindow window, const char* name, const std:
 }
 
 std::string XConnection::TextProperty(XWindow window, const char* name) const {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string text;
-  if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1024, False,
-                         XInternAtom(display_, "UTF8_STRING", False), &type, &format, &count, &after,
-                         &data) == Success &&
-      data != nullptr) {
-    text.assign(reinterpret_cast<char*>(data), count);
-  }
-  if (data != nullptr) XFree(data);
-  return text;
+  const PropertyRead property(display_, window, name, 1024, XInternAtom(display_, "UTF8_STRING", False));
+  if (!property.read || property.data == nullptr) return {};
+  return std::string(reinterpret_cast<char*>(property.data), property.count);
 }
 
 bool XConnection::HasProperty(XWindow window, const char* name) const {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const bool read = XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 0, False,
-                                       AnyPropertyType, &type, &format, &count, &after, &data) == Success;
-  if (data != nullptr) XFree(data);
-  return read && type != None;
+  const PropertyRead property(display_, window, name, 0, AnyPropertyType);
+  return property.read && property.type != None;
 }
 
 std::vector<unsigned long> XConnection::CardinalListProperty(XWindow window, const char* name) const {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<unsigned long> values;
   constexpr long kMostItems = 1L << 22;  // a 2048 px square icon with room to spare
-  if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, kMostItems, False,
-                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-      data != nullptr && format == 32) {
-    // Xlib hands 32-bit items over as longs, whatever the width of a long.
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
-    values.assign(items, items + count);
-  }
-  if (data != nullptr) XFree(data);
-  return values;
+  const PropertyRead property(display_, window, name, kMostItems, XA_CARDINAL);
+  if (!property.read || property.data == nullptr || property.format != 32) return {};
+  // Xlib hands 32-bit items over as longs, whatever the width of a long.
+  const auto* items = reinterpret_cast<const unsigned long*>(property.data);
+  return std::vector<unsigned long>(items, items + property.count);
 }
 
 std::optional<std::pair<std::string, std::string>> XConnection::ClassHint(XWindow window) const {

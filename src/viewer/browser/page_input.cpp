@@ -1,19 +1,12 @@
 #include "viewer/browser/page_input.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 
 #include "playback/keyboard_commands.h"
-#include "frontend/picture_scale.h"
 #include "frontend/utf8.h"
 
 namespace velmo {
-namespace {
-
-bool OnPicture(int x, int y) { return x >= 0 && y >= 0 && x < ClientWidth && y < ClientHeight; }
-
-}  // namespace
 
 void PageInput::Append(const PageEvent& event, std::deque<InputEvent>& queue) {
   switch (event.kind) {
@@ -25,30 +18,18 @@ void PageInput::Append(const PageEvent& event, std::deque<InputEvent>& queue) {
     case PageEventKind::Escape:
       queue.push_back(KeyPress{EscapeCode});
       break;
-    case PageEventKind::Move: {
+    case PageEventKind::Move:
       // The page may report the same pixel twice (finer pointer positions,
-      // a pointer leaving and coming back): that is no move, and in scrub
-      // mode it must not step.
-      const std::pair<int, int> position{event.x, event.y};
-      if (last_pointer_ == position) break;
-      last_pointer_ = position;
-      const PicturePoint at = ToPictureUnits(event.x, event.y);
-      queue.push_back(PointerMove{at.X, at.Y});
+      // a pointer leaving and coming back): the shared rules take that as no move.
+      pointer_.Move(event.x, event.y, queue);
       break;
-    }
-    case PageEventKind::Press: {
-      const bool follows = last_press_ && event.time_ms - last_press_->time_ms <= DoubleClickMs &&
-                           std::abs(event.x - last_press_->x) <= DoubleClickRadius &&
-                           std::abs(event.y - last_press_->y) <= DoubleClickRadius;
-      last_press_ = PressAt{event.x, event.y, event.time_ms, follows ? last_press_->count + 1 : 1};
-      // The second press of a pair ends the program; its first press and
-      // release have made a click already.
-      if (last_press_->count % 2 == 0) queue.push_back(DoubleClick{});
+    case PageEventKind::Press:
+      last_clicks_ = clicks_.Press(event.time_ms, event.x, event.y);
+      pointer_.LeftButton(true, last_clicks_, event.x, event.y, queue);
       break;
-    }
     case PageEventKind::Release:
-      // Released off the picture (the pointer is captured while pressed) is no click.
-      if (last_press_ && last_press_->count % 2 == 1 && OnPicture(event.x, event.y)) queue.push_back(Click{});
+      // The pointer is captured while pressed: a release may be off the picture.
+      pointer_.LeftButton(false, last_clicks_, event.x, event.y, queue);
       break;
     case PageEventKind::DragRelease:
     case PageEventKind::None:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "viewer/browser/page_imports.h"
+#include "frontend/input_queue.h"
 
 namespace velmo {
 namespace {
@@ -42,16 +43,9 @@ void PageViewer::TakePageEvents() {
   while (queued_.empty() && velmo_take_event(&event) != 0) input_.Append(event, queued_);
 }
 
-std::optional<InputEvent> PageViewer::TakeQueued() {
-  if (queued_.empty()) return std::nullopt;
-  InputEvent event = queued_.front();
-  queued_.pop_front();
-  return event;
-}
-
 std::optional<InputEvent> PageViewer::PollEvent() {
   TakePageEvents();
-  return TakeQueued();
+  return TakeFirst(queued_);
 }
 
 std::optional<InputEvent> PageViewer::WaitEvent(Clock::time_point deadline) {
@@ -61,7 +55,7 @@ std::optional<InputEvent> PageViewer::WaitEvent(Clock::time_point deadline) {
     velmo_wait_event(deadline_ms);
     TakePageEvents();
   }
-  return TakeQueued();
+  return TakeFirst(queued_);
 }
 
 ViewerPort::Clock::time_point PageViewer::Now() { return TimePoint(velmo_now_ms()); }

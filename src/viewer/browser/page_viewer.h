@@ -23,7 +23,6 @@ class PageViewer final : public ViewerPort {
   // Translates what the page has queued until an input event results or
   // the page has nothing more.
   void TakePageEvents();
-  std::optional<InputEvent> TakeQueued();
 
   int shown_slot_ = -1;
   PageInput input_;

@@ -7,8 +7,8 @@ struct SDL_Window;
 namespace velmo {
 
 // What differs between the systems the window runs on, around SDL. One file
-// per system, chosen by the build: platform_unix.cpp (X11 and Wayland
-// desktops), platform_windows.cpp.
+// per system, chosen by the build: platform_unix.cpp (X11, XWayland on a
+// Wayland desktop: the native Wayland window is wayland/), platform_windows.cpp.
 
 // Before SDL starts its video: chooses the display and sets what only this
 // system reads. Throws ViewerUnavailable when there is no display at all.

@@ -13,15 +13,12 @@
 #include "frontend/desktop_scale.h"
 #include "viewer/sdl/embedded_icons.h"
 #include "viewer/sdl/platform.h"
+#include "viewer/sdl/sdl_surface.h"
 #include "viewer/sdl/viewer_window.h"
 #include "viewer/sdl/x11_display.h"
 
 namespace velmo {
 namespace {
-
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
 
 // Gives SDL's keyboard code (Xlib's input method) a compose table without sequences,
 // unless the user names one: a file of the process's own with one comment.
@@ -43,7 +40,8 @@ void SkipComposeTable() {
 void PrepareVideo() {
   // SDL's window is the X one; on Wayland the program has its own
   // (viewer/wayland/). Only a display a person can see will do: without one SDL
-  // would fall back to an invisible off-screen window.
+  // would fall back to an invisible off-screen window. With the driver
+  // pinned here, the rest of this file can take X for granted.
   if (std::getenv("DISPLAY") == nullptr) throw ViewerUnavailable("no display to open the window on (DISPLAY is not set)");
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   // Display modes matter only for full screen, which the window never uses.
@@ -69,7 +67,6 @@ std::string UnreachableDisplay() {
 }
 
 void VideoStarted() {
-  if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") return;
   EndProgramOnLostDisplay();
   // SDL knows no pixel layout for some screens' own visual (30-bit deep
   // colour, 8-bit).
@@ -90,27 +87,21 @@ void AdoptWindow(SDL_Window* window) {
   const auto icons = EmbeddedIcons();
   if (icons.empty() || OfferIconSizes(window, icons)) return;
   const EmbeddedIcon& largest = icons.back();
-  std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(SDL_CreateRGBSurfaceWithFormatFrom(
+  OwnedSurface surface(SDL_CreateRGBSurfaceWithFormatFrom(
       const_cast<std::uint8_t*>(largest.Rgba.data()), largest.Size, largest.Size, 32, largest.Size * 4,
       SDL_PIXELFORMAT_RGBA32));
   if (surface) SDL_SetWindowIcon(window, surface.get());
 }
 
 int DesktopScale(SDL_Window* window) {
-  // On X as GTK has it: GDK_SCALE first, else the density the desktop sets
-  // in Xft.dpi. A Wayland compositor scales its windows itself.
-  if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") return 1;
+  // As GTK has it on X: GDK_SCALE first, else the density the desktop sets
+  // in Xft.dpi.
   if (const auto scale = ScaleFromGdkScale(std::getenv("GDK_SCALE"))) return *scale;
   const auto dpi = XftDpiFromResources(XResources(window));
   return dpi ? IntegerScaleForDpi(*dpi) : 1;
 }
 
-double DisplayRefreshHz(SDL_Window* window) {
-  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") return RefreshRateHz(window);
-  SDL_DisplayMode mode;
-  const int display = SDL_GetWindowDisplayIndex(window);
-  return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
-}
+double DisplayRefreshHz(SDL_Window* window) { return RefreshRateHz(window); }
 
 void ReachTerminal() {}
 

@@ -7,6 +7,7 @@
 
 #include "frontend/desktop_scale.h"
 #include "viewer/sdl/platform.h"
+#include "viewer/sdl/window_system.h"
 
 namespace velmo {
 
@@ -33,15 +34,13 @@ int DesktopScale(SDL_Window* window) {
   // The monitor's own density, as the program is per-monitor DPI aware:
   // GetDpiForWindow (Windows 10 1607 on) where the system has it, looked up
   // so that older systems still start the program; else what SDL reads.
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
   using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
   const HMODULE user32 = GetModuleHandleW(L"user32.dll");
   const auto get_dpi = user32 != nullptr ? reinterpret_cast<GetDpiForWindowFunction>(
                                                reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))
                                          : nullptr;
-  if (get_dpi != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WINDOWS) {
-    if (const UINT dpi = get_dpi(info.info.win.window); dpi > 0) return IntegerScaleForDpi(dpi);
+  if (const auto info = get_dpi != nullptr ? WindowSystemInfo(window, SDL_SYSWM_WINDOWS) : std::nullopt) {
+    if (const UINT dpi = get_dpi(info->info.win.window); dpi > 0) return IntegerScaleForDpi(dpi);
   }
   float diagonal = 0, across = 0, down = 0;
   const int display = SDL_GetWindowDisplayIndex(window);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "frontend/input_queue.h"
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
@@ -18,6 +19,7 @@
 #include "pictures/page_arena.h"
 #include "viewer/sdl/pixel_blocks.h"
 #include "viewer/sdl/platform.h"
+#include "viewer/sdl/sdl_surface.h"
 
 namespace velmo {
 namespace {
@@ -55,10 +57,6 @@ void PrefaultPixels(SDL_Surface* surface) {
   PrefaultForWriting(surface->pixels,
                      static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h));
 }
-
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
 
 // Where the window opens: centred in the part of the screen that panels and
 // docks leave free, and on a screen too small for it at that part's top-left
@@ -211,13 +209,13 @@ void ViewerWindow::Draw(SDL_Surface* surface, int slot) {
   } else {
     // A framebuffer layout TurboJPEG cannot write: go through a staging
     // picture, scaled first if need be, which SDL converts.
-    std::unique_ptr<SDL_Surface, SurfaceDeleter> staging(
+    OwnedSurface staging(
         SDL_CreateRGBSurfaceWithFormat(0, picture.Width, picture.Height, 32, SDL_PIXELFORMAT_RGB888));
     if (!staging) return;
     converter_.ConvertYuv(picture, static_cast<std::uint8_t*>(staging->pixels), staging->pitch,
                           PixelOrder::Bgrx);
     if (scale_ > 1) {
-      std::unique_ptr<SDL_Surface, SurfaceDeleter> scaled(SDL_CreateRGBSurfaceWithFormat(
+      OwnedSurface scaled(SDL_CreateRGBSurfaceWithFormat(
           0, picture.Width * scale_, picture.Height * scale_, 32, SDL_PIXELFORMAT_RGB888));
       if (!scaled) return;
       CopyAsBlocks(static_cast<const std::uint8_t*>(staging->pixels), staging->pitch,
@@ -287,13 +285,6 @@ void ViewerWindow::Translate(const SDL_Event& event) {
   translator_.Append(event, queued_);
 }
 
-std::optional<InputEvent> ViewerWindow::TakeQueued() {
-  if (queued_.empty()) return std::nullopt;
-  InputEvent event = queued_.front();
-  queued_.pop_front();
-  return event;
-}
-
 std::optional<InputEvent> ViewerWindow::PollEvent() {
   // At the fastest pace the loop asks after every step, thousands of times a
   // second: the display's connection is read at most once a millisecond,
@@ -307,7 +298,7 @@ std::optional<InputEvent> ViewerWindow::PollEvent() {
   while (queued_.empty() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     Translate(event);
   }
-  return TakeQueued();
+  return TakeFirst(queued_);
 }
 
 std::optional<InputEvent> ViewerWindow::WaitEvent(Clock::time_point deadline) {
@@ -337,7 +328,7 @@ std::optional<InputEvent> ViewerWindow::WaitEvent(Clock::time_point deadline) {
                                kLongestSdlWait);
     if (SDL_WaitEventTimeout(&event, static_cast<int>(wait.count())) != 0) Translate(event);
   }
-  return TakeQueued();
+  return TakeFirst(queued_);
 }
 
 ViewerPort::Clock::time_point ViewerWindow::Now() { return Clock::now(); }

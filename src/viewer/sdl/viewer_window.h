@@ -75,7 +75,6 @@ class ViewerWindow final : public ViewerPort {
   void ReadRefreshRate();
   // Turns an SDL event into input events (queued) or serves it (repaints).
   void Translate(const SDL_Event& event);
-  std::optional<InputEvent> TakeQueued();
 
   // Members start in this order: frame 0 is decoded while SDL connects to
   // the display and opens the window.

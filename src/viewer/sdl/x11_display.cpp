@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/sdl/window_system.h"
+
 namespace velmo {
 namespace {
 
@@ -93,10 +95,9 @@ std::string ChooseDrawableVisual() {
 void EndProgramOnLostDisplay() { XSetIOErrorHandler(ReportLostDisplay); }
 
 void EndProgramOnDestroyedWindow(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  g_window = info.info.x11.window;
+  const auto info = WindowSystemInfo(window, SDL_SYSWM_X11);
+  if (!info) return;
+  g_window = info->info.x11.window;
   XSetErrorHandler(ReportRefusedRequest);
   // A window that goes while nothing is drawn in it (paused) draws no
   // refusal: its DestroyNotify tells. SDL passes X events on only as a whole.
@@ -105,19 +106,17 @@ void EndProgramOnDestroyedWindow(SDL_Window* window) {
 }
 
 void SkipCrossingNotices(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  const auto info = WindowSystemInfo(window, SDL_SYSWM_X11);
+  if (!info) return;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) return;
+  if (!XGetWindowAttributes(info->info.x11.display, info->info.x11.window, &attributes)) return;
   constexpr long kCrossingNotices = EnterWindowMask | LeaveWindowMask | KeymapStateMask;
-  XSelectInput(info.info.x11.display, info.info.x11.window, attributes.your_event_mask & ~kCrossingNotices);
+  XSelectInput(info->info.x11.display, info->info.x11.window, attributes.your_event_mask & ~kCrossingNotices);
 }
 
 bool OfferIconSizes(SDL_Window* window, std::span<const EmbeddedIcon> icons) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  const auto info = WindowSystemInfo(window, SDL_SYSWM_X11);
+  if (!info) return false;
   // Each size: width, height, then one 0xAARRGGBB value per pixel. Xlib takes
   // 32-bit property items as longs, whatever the width of a long.
   std::vector<unsigned long> data;
@@ -130,26 +129,24 @@ bool OfferIconSizes(SDL_Window* window, std::span<const EmbeddedIcon> icons) {
                      static_cast<unsigned long>(icon.Rgba[i + 1]) << 8 | icon.Rgba[i + 2]);
     }
   }
-  Display* display = info.info.x11.display;
-  XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False),
+  Display* display = info->info.x11.display;
+  XChangeProperty(display, info->info.x11.window, XInternAtom(display, "_NET_WM_ICON", False),
                   XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
                   static_cast<int>(data.size()));
   return true;
 }
 
 std::string XResources(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
-  const char* resources = XResourceManagerString(info.info.x11.display);
+  const auto info = WindowSystemInfo(window, SDL_SYSWM_X11);
+  if (!info) return {};
+  const char* resources = XResourceManagerString(info->info.x11.display);
   return resources != nullptr ? resources : "";
 }
 
 double RefreshRateHz(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-  Display* display = info.info.x11.display;
+  const auto info = WindowSystemInfo(window, SDL_SYSWM_X11);
+  if (!info) return 0;
+  Display* display = info->info.x11.display;
   int event_base = 0, error_base = 0, major = 0, minor = 0;
   // 1.3 reads the current set-up without probing the outputs (which takes
   // tens of milliseconds and may flicker the screen).
@@ -162,7 +159,7 @@ double RefreshRateHz(SDL_Window* window) {
   Window child = 0;
   int width = 0, height = 0;
   SDL_GetWindowSize(window, &width, &height);
-  XTranslateCoordinates(display, info.info.x11.window, root, width / 2, height / 2, &centre_x, &centre_y, &child);
+  XTranslateCoordinates(display, info->info.x11.window, root, width / 2, height / 2, &centre_x, &centre_y, &child);
   XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
   if (resources == nullptr) return 0;
   double fastest = 0, under_centre = 0;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "frontend/input_queue.h"
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
@@ -599,13 +600,6 @@ void WaylandWindow::TakePointerFrame() {
 
 void WaylandWindow::TakeRepeats() { keys_.Repeat(Clock::now(), queued_); }
 
-std::optional<InputEvent> WaylandWindow::TakeQueued() {
-  if (queued_.empty()) return std::nullopt;
-  InputEvent event = queued_.front();
-  queued_.pop_front();
-  return event;
-}
-
 std::optional<InputEvent> WaylandWindow::PollEvent() {
   if (queued_.empty()) {
     // At the fastest pace the loop asks after every step, a few dozen
@@ -619,7 +613,7 @@ std::optional<InputEvent> WaylandWindow::PollEvent() {
     }
     TakeRepeats();
   }
-  return TakeQueued();
+  return TakeFirst(queued_);
 }
 
 std::optional<InputEvent> WaylandWindow::WaitEvent(Clock::time_point deadline) {
@@ -629,7 +623,7 @@ std::optional<InputEvent> WaylandWindow::WaitEvent(Clock::time_point deadline) {
     const auto repeat = keys_.NextRepeat();
     Pump(repeat ? std::min(*repeat, deadline) : deadline);
   }
-  return TakeQueued();
+  return TakeFirst(queued_);
 }
 
 ViewerPort::Clock::time_point WaylandWindow::Now() { return Clock::now(); }

@@ -94,7 +94,6 @@ class WaylandWindow final : public ViewerPort {
   // The pointer reports of one frame, as input events.
   void TakePointerFrame();
   void TakeRepeats();
-  std::optional<InputEvent> TakeQueued();
 
   FrameStore store_;
   std::future<void> first_frame_;  // decoding of frame 0, while the window opens
