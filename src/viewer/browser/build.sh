@@ -19,7 +19,7 @@ cxxflags=(--target=wasm32-wasi -std=c++20 -Oz -fno-exceptions -fno-rtti
   -nostdlibinc -nostdinc++ -isystem /usr/include/wasm32-wasi/c++/v1 -idirafter /usr/include/wasm32-wasi
   -Isrc)
 # The playback rules as the CMake build lists them (src/playback/sources.txt).
-mapfile -t playback < <(grep -v '^#' src/playback/sources.txt)
+mapfile -t playback < <(grep '^[^#]' src/playback/sources.txt)
 sources=("${playback[@]/#/src/playback/}"
   src/frontend/input_queue.cpp src/frontend/pointer_input.cpp src/frontend/utf8.cpp src/viewer/browser/allocation.cpp src/viewer/browser/page_input.cpp
   src/viewer/browser/page_viewer.cpp src/viewer/browser/main.cpp)
