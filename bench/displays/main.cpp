@@ -123,6 +123,14 @@ class DisplayRun {
   // The first frame on screen, in ms from velmo's start; NAN when it never comes.
   double FirstFrameMs(const ChildProcess& velmo, const std::vector<unsigned long>& before);
   void WaitUntilLoaded();
+  // What three seconds with the pointer at (x, y) on the screen show: the
+  // paints, and the CPU velmo and its display server spent.
+  struct Watched {
+    std::vector<Paint> paints;
+    double start_ms = 0, end_ms = 0;
+    double velmo_cpu_ns = 0, server_cpu_ns = 0;
+  };
+  Watched WatchAtPointer(const ChildProcess& velmo, int x, int y);
   void MeasureComparisonPace(const ChildProcess& velmo, Figures& figures);
   // Returns the span watched (steady-clock ms), for the logged steps.
   std::pair<double, double> MeasureFastestPace(const ChildProcess& velmo, Figures& figures);
@@ -256,52 +264,50 @@ void DisplayRun::WaitUntilLoaded() {
   }
 }
 
-void DisplayRun::MeasureComparisonPace(const ChildProcess& velmo, Figures& figures) {
-  // The pace the comparison measures CPU at: the pointer at the bottom right.
-  input_.MovePointerOnScreen(picture_.x - SurfaceBorder + ClientWidth - 3,
-                             picture_.y - SurfaceBorder + ClientHeight - 1);
-  std::vector<Paint> paints;
+DisplayRun::Watched DisplayRun::WatchAtPointer(const ChildProcess& velmo, int x, int y) {
+  input_.MovePointerOnScreen(x, y);
+  Watched watched;
+  // A second for the new pace to take hold, then three seconds watched.
   const double settle = NowMs() + 1100;
-  while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
-  paints.clear();
+  while (NowMs() < settle) watch_.WaitPaints(watched.paints, settle - NowMs());
+  watched.paints.clear();
   const auto v0 = CpuOf(velmo.Pid());
   const double x0 = ServerCpuNs();
-  const double t0 = NowMs();
-  while (NowMs() - t0 < 3000) watch_.WaitPaints(paints, t0 + 3000 - NowMs());
+  watched.start_ms = NowMs();
+  while (NowMs() - watched.start_ms < 3000) watch_.WaitPaints(watched.paints, watched.start_ms + 3000 - NowMs());
   const auto v1 = CpuOf(velmo.Pid());
   const double x1 = ServerCpuNs();
-  const double t1 = NowMs();
+  watched.end_ms = NowMs();
+  watched.velmo_cpu_ns = v1.exact_ns - v0.exact_ns;
+  watched.server_cpu_ns = x1 - x0;
+  return watched;
+}
+
+void DisplayRun::MeasureComparisonPace(const ChildProcess& velmo, Figures& figures) {
+  // The pace the comparison measures CPU at: the pointer at the bottom right.
+  const Watched w = WatchAtPointer(velmo, picture_.x - SurfaceBorder + ClientWidth - 3,
+                                   picture_.y - SurfaceBorder + ClientHeight - 1);
   // A frame on screen is a burst of drawing on the picture.
-  const int frames = Bursts(paints, picture_, 3);
+  const int frames = Bursts(w.paints, picture_, 3);
   if (frames > 0) {
-    figures.cpu_frame_ms = (v1.exact_ns - v0.exact_ns) / 1e6 / frames;
-    figures.cpu_frame_with_server_ms = (v1.exact_ns - v0.exact_ns + x1 - x0) / 1e6 / frames;
-    figures.fps = frames / ((t1 - t0) / 1000);
+    figures.cpu_frame_ms = w.velmo_cpu_ns / 1e6 / frames;
+    figures.cpu_frame_with_server_ms = (w.velmo_cpu_ns + w.server_cpu_ns) / 1e6 / frames;
+    figures.fps = frames / ((w.end_ms - w.start_ms) / 1000);
   }
 }
 
 std::pair<double, double> DisplayRun::MeasureFastestPace(const ChildProcess& velmo, Figures& figures) {
   // The fastest pace: the pointer on the picture's top-left pixel. The
   // pointer's own drawing (small, where it is) is no picture.
-  input_.MovePointerOnScreen(picture_.x, picture_.y);
-  std::vector<Paint> paints;
-  const double settle_fast = NowMs() + 1100;
-  while (NowMs() < settle_fast) watch_.WaitPaints(paints, settle_fast - NowMs());
-  paints.clear();
-  const auto fv0 = CpuOf(velmo.Pid());
-  const double fx0 = ServerCpuNs();
-  const double f0 = NowMs();
-  while (NowMs() - f0 < 3000) watch_.WaitPaints(paints, f0 + 3000 - NowMs());
-  const auto fv1 = CpuOf(velmo.Pid());
-  const double fx1 = ServerCpuNs();
-  const double f1 = NowMs();
+  const Watched w = WatchAtPointer(velmo, picture_.x, picture_.y);
   constexpr int kSprite = 48;
-  const auto drawn = std::count_if(paints.begin(), paints.end(), [&](const Paint& p) {
+  const auto drawn = std::count_if(w.paints.begin(), w.paints.end(), [&](const Paint& p) {
     return Overlaps(p.area, picture_) && (p.area.width > kSprite || p.area.height > kSprite);
   });
-  figures.fast_cpu_pct = 100 * (fv1.exact_ns - fv0.exact_ns + fx1 - fx0) / ((f1 - f0) * 1e6);
-  figures.fast_drawn_per_s = static_cast<double>(drawn) / ((f1 - f0) / 1000);
-  return {f0, f1};
+  const double seconds = (w.end_ms - w.start_ms) / 1000;
+  figures.fast_cpu_pct = 100 * (w.velmo_cpu_ns + w.server_cpu_ns) / (seconds * 1e9);
+  figures.fast_drawn_per_s = static_cast<double>(drawn) / seconds;
+  return {w.start_ms, w.end_ms};
 }
 
 Figures MeasureOn(const DisplayKind& kind) { return DisplayRun(kind).Measure(); }
