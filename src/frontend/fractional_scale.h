@@ -43,4 +43,11 @@ class NearestAxis {
   std::vector<int> first_;   // by window pixel, and the device length at the end
 };
 
+// Both axes of a window of `width` x `height` pixels at `scale` 120ths.
+struct NearestGrid {
+  NearestGrid(int width, int height, int scale) : Scale(scale), Columns(width, scale), Rows(height, scale) {}
+  int Scale;
+  NearestAxis Columns, Rows;
+};
+
 }  // namespace velmo

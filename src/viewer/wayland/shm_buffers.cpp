@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+#include "frontend/fractional_scale.h"
+
 namespace velmo {
 namespace {
 
@@ -26,15 +28,16 @@ void ShmBuffers::Drop(std::size_t k) {
   sizes_.erase(sizes_.begin() + static_cast<std::ptrdiff_t>(k));
 }
 
-ShmBuffer* ShmBuffers::Free(int width, int height, int scale) {
-  const int buffer_width = width * scale;
-  const int buffer_height = height * scale;
+ShmBuffer* ShmBuffers::Free(int width, int height, int scale, int fraction) {
+  const int buffer_width = fraction != 0 ? DeviceLength(width, fraction) : width * scale;
+  const int buffer_height = fraction != 0 ? DeviceLength(height, fraction) : height * scale;
+  const auto fits = [&](const ShmBuffer& buffer) { return buffer.Scale == scale && buffer.Fraction == fraction; };
   // Buffers of another scale are of no more use once the compositor is done with them.
   for (std::size_t k = buffers_.size(); k-- > 0;) {
-    if (!buffers_[k]->Busy && buffers_[k]->Scale != scale) Drop(k);
+    if (!buffers_[k]->Busy && !fits(*buffers_[k])) Drop(k);
   }
   for (const auto& buffer : buffers_) {
-    if (!buffer->Busy && buffer->Scale == scale) return buffer.get();
+    if (!buffer->Busy && fits(*buffer)) return buffer.get();
   }
   if (buffers_.size() >= kMostBuffers) return nullptr;
 
@@ -64,6 +67,7 @@ ShmBuffer* ShmBuffers::Free(int width, int height, int scale) {
   buffer->Height = buffer_height;
   buffer->Pitch = pitch;
   buffer->Scale = scale;
+  buffer->Fraction = fraction;
   static constexpr wl_buffer_listener kListener{OnRelease};
   wl_buffer_add_listener(wl, &kListener, buffer.get());
   buffers_.push_back(std::move(buffer));

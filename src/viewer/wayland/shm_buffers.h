@@ -19,6 +19,7 @@ struct ShmBuffer {
   int Height = 0;
   int Pitch = 0;
   int Scale = 1;      // buffer pixels per window pixel, each way
+  int Fraction = 0;   // the fractional scale (120ths) it is drawn at, Scale 1; 0 at a whole one
   bool Busy = false;  // attached and not yet released by the compositor
   bool Edged = false; // the sunken edge is drawn
   int Slot = -1;      // the frame store slot whose picture it holds
@@ -34,11 +35,13 @@ class ShmBuffers {
   ShmBuffers(const ShmBuffers&) = delete;
   ShmBuffers& operator=(const ShmBuffers&) = delete;
 
-  // A buffer of `width` x `height` window pixels at `scale` the compositor
-  // is not reading: a free one of that size, or a new one while fewer than
-  // two exist (buffers of another size go once free). Nothing when both are
-  // busy. Throws std::runtime_error when shared memory cannot be had.
-  ShmBuffer* Free(int width, int height, int scale);
+  // A buffer of `width` x `height` window pixels at `scale`, or at
+  // `fraction` 120ths (then `scale` is 1) the device pixels they cover, the
+  // compositor is not reading: a free one of that size, or a new one while
+  // fewer than two exist (buffers of another size go once free). Nothing
+  // when both are busy. Throws std::runtime_error when shared memory cannot
+  // be had.
+  ShmBuffer* Free(int width, int height, int scale, int fraction = 0);
 
  private:
   static void OnRelease(void* data, wl_buffer* buffer);

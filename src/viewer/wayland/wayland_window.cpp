@@ -21,6 +21,8 @@
 #include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
 #include "pictures/embedded_frames.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -88,6 +90,52 @@ void Enlarge(const std::uint8_t* source, int source_pitch, const PictureArea& ar
   }
 }
 
+// The device pixels `grid` shows window pixels [x1, x2) x [y1, y2) by; the
+// window's, at most.
+struct DeviceRect {
+  int X1, Y1, X2, Y2;
+};
+DeviceRect DeviceArea(const NearestGrid& grid, int x1, int y1, int x2, int y2) {
+  const auto clip = [](int v, int length) { return std::clamp(v, 0, length); };
+  const auto [left, right] = grid.Columns.Span(clip(x1, ClientWidth), clip(x2, ClientWidth));
+  const auto [top, bottom] = grid.Rows.Span(clip(y1, ClientHeight), clip(y2, ClientHeight));
+  return {left, top, right, bottom};
+}
+
+// At a fractional scale: each line on the device pixels that show its
+// window pixels, later lines over earlier ones as in the window.
+void DrawSunkenEdge(ShmBuffer& buffer, const NearestGrid& grid) {
+  for (const EdgeLine& line : SunkenEdge) {
+    const DeviceRect r = DeviceArea(grid, line.X1, line.Y1, line.X2 + 1, line.Y2 + 1);
+    FillRect(buffer, r.X1, r.Y1, r.X2, r.Y2, Grey(line.Grey));
+  }
+}
+
+// Copies `area` of a picture at scale 1 (`source`, rows `source_pitch`
+// bytes apart) into the buffer at a fractional scale: each device pixel
+// takes the colour of the one picture pixel under its centre, never a
+// blend of neighbours, which is what makes a resampled picture soft.
+void Resample(const std::uint8_t* source, int source_pitch, const PictureArea& area, ShmBuffer& buffer,
+              const NearestGrid& grid) {
+  const DeviceRect r = DeviceArea(grid, SurfaceBorder + area.X, SurfaceBorder + area.Y,
+                                  SurfaceBorder + area.X + area.Width, SurfaceBorder + area.Y + area.Height);
+  const auto row_bytes = static_cast<std::size_t>(r.X2 - r.X1) * 4;
+  int last_row = -1;
+  for (int dy = r.Y1; dy < r.Y2; ++dy) {
+    std::uint8_t* to = buffer.Pixels + static_cast<std::size_t>(dy) * buffer.Pitch + static_cast<std::size_t>(r.X1) * 4;
+    const int y = grid.Rows.Source(dy) - SurfaceBorder;
+    if (y == last_row) {
+      // A picture row shown twice: the device row above again.
+      std::memcpy(to, to - buffer.Pitch, row_bytes);
+      continue;
+    }
+    last_row = y;
+    const auto* from = reinterpret_cast<const std::uint32_t*>(source + static_cast<std::size_t>(y) * source_pitch);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(to);
+    for (int dx = r.X1; dx < r.X2; ++dx) *pixels++ = from[grid.Columns.Source(dx) - SurfaceBorder];
+  }
+}
+
 }  // namespace
 
 // The C listeners of the compositor's and libdecor's objects.
@@ -120,6 +168,11 @@ struct WaylandWindow::Callbacks {
       w.wm_base_name_ = name;
     } else if (is == zxdg_decoration_manager_v1_interface.name) {
       w.decoration_manager_name_ = name;
+    } else if (is == wp_viewporter_interface.name && w.viewporter_ == nullptr) {
+      w.viewporter_ = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    } else if (is == wp_fractional_scale_manager_v1_interface.name && w.fraction_manager_ == nullptr) {
+      w.fraction_manager_ = static_cast<wp_fractional_scale_manager_v1*>(
+          wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
     }
   }
   static void GlobalRemoved(void* data, wl_registry*, std::uint32_t name) {
@@ -146,6 +199,12 @@ struct WaylandWindow::Callbacks {
   static void SurfaceEnter(void* data, wl_surface*, wl_output* output) { Of(data).entered_.insert(output); }
   static void SurfaceLeave(void* data, wl_surface*, wl_output* output) { Of(data).entered_.erase(output); }
   static constexpr wl_surface_listener kSurface{SurfaceEnter, SurfaceLeave};
+  // The scale the compositor would have the window drawn at (120ths); a
+  // change shows at the next Paint.
+  static void PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+    Of(data).preferred_scale_ = static_cast<int>(scale);
+  }
+  static constexpr wp_fractional_scale_v1_listener kFractionalScale{PreferredScale};
 
   // --- Seat ---
   static void SeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
@@ -344,8 +403,7 @@ void WaylandWindow::Open() {
                              " offers no surfaces in shared memory to show the pictures in");
   }
   buffers_ = std::make_unique<ShmBuffers>(shm_);
-  surface_ = wl_compositor_create_surface(compositor_);
-  wl_surface_add_listener(surface_, &Callbacks::kSurface, this);
+  MakeSurface();
 
   // Where the compositor draws title bars (xdg-decoration) the window asks
   // it for one and speaks xdg-shell itself: libdecor, which loads a drawing
@@ -357,13 +415,30 @@ void WaylandWindow::Open() {
     // It wants the window to draw its own after all: libdecor does, on a
     // surface that has had no role yet.
     DropToplevel();
-    wl_surface_destroy(surface_);
-    entered_.clear();
-    surface_ = wl_compositor_create_surface(compositor_);
-    wl_surface_add_listener(surface_, &Callbacks::kSurface, this);
+    DropSurface();
+    MakeSurface();
   }
   MakeLibdecorFrame();
   while (!configured_) Pump(std::nullopt);
+}
+
+void WaylandWindow::MakeSurface() {
+  surface_ = wl_compositor_create_surface(compositor_);
+  wl_surface_add_listener(surface_, &Callbacks::kSurface, this);
+  if (viewporter_ != nullptr && fraction_manager_ != nullptr) {
+    viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
+    fractional_scale_ = wp_fractional_scale_manager_v1_get_fractional_scale(fraction_manager_, surface_);
+    wp_fractional_scale_v1_add_listener(fractional_scale_, &Callbacks::kFractionalScale, this);
+  }
+}
+
+void WaylandWindow::DropSurface() {
+  if (fractional_scale_ != nullptr) wp_fractional_scale_v1_destroy(fractional_scale_);
+  if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+  if (surface_ != nullptr) wl_surface_destroy(surface_);
+  fractional_scale_ = nullptr, viewport_ = nullptr, surface_ = nullptr;
+  preferred_scale_ = 0;
+  entered_.clear();
 }
 
 void WaylandWindow::MakeToplevel() {
@@ -424,17 +499,20 @@ void WaylandWindow::Close() {
   if (decor_ != nullptr) libdecor_unref(decor_);
   DropToplevel();
   buffers_.reset();
-  if (surface_ != nullptr) wl_surface_destroy(surface_);
+  DropSurface();
   if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
   if (keyboard_ != nullptr) wl_keyboard_destroy(keyboard_);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
   for (const auto& [output, scale] : output_scales_) wl_output_destroy(output);
+  if (fraction_manager_ != nullptr) wp_fractional_scale_manager_v1_destroy(fraction_manager_);
+  if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
   if (shm_ != nullptr) wl_shm_destroy(shm_);
   if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
   if (registry_ != nullptr) wl_registry_destroy(registry_);
   if (display_ != nullptr) wl_display_disconnect(display_);
   output_scales_.clear();
-  frame_callback_ = nullptr, frame_ = nullptr, decor_ = nullptr, surface_ = nullptr, pointer_ = nullptr;
+  frame_callback_ = nullptr, frame_ = nullptr, decor_ = nullptr, pointer_ = nullptr;
+  fraction_manager_ = nullptr, viewporter_ = nullptr;
   keyboard_ = nullptr, seat_ = nullptr, shm_ = nullptr, compositor_ = nullptr, registry_ = nullptr, display_ = nullptr;
   arrow_surface_ = nullptr, arrow_theme_ = nullptr;
 }
@@ -461,10 +539,29 @@ int WaylandWindow::Scale() const {
   return scale;
 }
 
+int WaylandWindow::Fraction() const {
+  // Only where the compositor can show a buffer of device pixels at the
+  // window's size, and says which scale it would like: whole scales are
+  // drawn as blocks at that buffer scale, scales below 1 left to it.
+  if (viewport_ == nullptr || preferred_scale_ <= ScaleDenominator || preferred_scale_ % ScaleDenominator == 0) {
+    return 0;
+  }
+  return preferred_scale_;
+}
+
+const NearestGrid& WaylandWindow::GridAt(int fraction) {
+  if (!grid_ || grid_->Scale != fraction) grid_.emplace(ClientWidth, ClientHeight, fraction);
+  return *grid_;
+}
+
 void WaylandWindow::DrawInto(ShmBuffer& buffer, int slot) {
   if (!buffer.Edged) {
     // A new buffer is black: the edge once, then the picture covers the rest.
-    DrawSunkenEdge(buffer);
+    if (buffer.Fraction != 0) {
+      DrawSunkenEdge(buffer, GridAt(buffer.Fraction));
+    } else {
+      DrawSunkenEdge(buffer);
+    }
     buffer.Edged = true;
     buffer.Slot = -1;
   }
@@ -473,7 +570,13 @@ void WaylandWindow::DrawInto(ShmBuffer& buffer, int slot) {
   const PictureArea area = buffer.Slot < 0 ? PictureArea{0, 0, picture.Width, picture.Height}
                                            : ChangedArea(store_.Slot(buffer.Slot), picture);
   if (!area.Empty()) {
-    if (buffer.Scale == 1) {
+    if (buffer.Fraction != 0) {
+      // At scale 1 first, then each device pixel takes its picture pixel.
+      const int pitch = picture.Width * 4;
+      staging_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.Height));
+      converter_.ConvertYuv(picture, area, staging_.data(), pitch, PixelOrder::Bgrx);
+      Resample(staging_.data(), pitch, area, buffer, GridAt(buffer.Fraction));
+    } else if (buffer.Scale == 1) {
       converter_.ConvertYuv(picture, area, buffer.Pixels + SurfaceBorder * buffer.Pitch + SurfaceBorder * 4,
                             buffer.Pitch, PixelOrder::Bgrx);
     } else {
@@ -492,11 +595,12 @@ void WaylandWindow::Paint() {
   // compositor's word that the last one is being shown.
   if (!configured_ || frame_callback_ != nullptr) return;
   if (shown_slot_ < 0 || !store_.Loaded(shown_slot_)) return;
-  const int scale = Scale();
-  if (shown_slot_ == screen_slot_ && scale == screen_scale_) return;
+  const int fraction = Fraction();
+  const int scale = fraction != 0 ? 1 : Scale();
+  if (shown_slot_ == screen_slot_ && scale == screen_scale_ && fraction == screen_fraction_) return;
   ShmBuffer* buffer = nullptr;
   try {
-    buffer = buffers_->Free(ClientWidth, ClientHeight, scale);
+    buffer = buffers_->Free(ClientWidth, ClientHeight, scale, fraction);
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velmo: %s\n", error.what());
     std::fflush(nullptr);
@@ -506,9 +610,23 @@ void WaylandWindow::Paint() {
   if (buffer == nullptr) return;
   DrawInto(*buffer, shown_slot_);
   if (scale != screen_scale_) wl_surface_set_buffer_scale(surface_, scale);
+  // At a fractional scale the buffer holds the device pixels and the
+  // viewport shows it at the window's size: on the screen, one buffer pixel
+  // a device pixel. At a whole scale the buffer scale does that again.
+  if (fraction != screen_fraction_) {
+    wp_viewport_set_destination(viewport_, fraction != 0 ? ClientWidth : -1, fraction != 0 ? ClientHeight : -1);
+  }
   wl_surface_attach(surface_, buffer->Buffer, 0, 0);
-  if (screen_slot_ < 0 || scale != screen_scale_ || VersionOf(surface_) < WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+  const bool whole = screen_slot_ < 0 || scale != screen_scale_ || fraction != screen_fraction_;
+  if (VersionOf(surface_) < WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION || (whole && fraction == 0)) {
     wl_surface_damage(surface_, 0, 0, ClientWidth, ClientHeight);
+  } else if (whole) {
+    wl_surface_damage_buffer(surface_, 0, 0, buffer->Width, buffer->Height);
+  } else if (fraction != 0) {
+    const PictureArea area = ChangedArea(store_.Slot(screen_slot_), store_.Slot(shown_slot_));
+    const DeviceRect r = DeviceArea(GridAt(fraction), SurfaceBorder + area.X, SurfaceBorder + area.Y,
+                                    SurfaceBorder + area.X + area.Width, SurfaceBorder + area.Y + area.Height);
+    wl_surface_damage_buffer(surface_, r.X1, r.Y1, r.X2 - r.X1, r.Y2 - r.Y1);
   } else {
     const PictureArea area = ChangedArea(store_.Slot(screen_slot_), store_.Slot(shown_slot_));
     wl_surface_damage_buffer(surface_, (SurfaceBorder + area.X) * scale, (SurfaceBorder + area.Y) * scale,
@@ -520,6 +638,7 @@ void WaylandWindow::Paint() {
   buffer->Busy = true;
   screen_slot_ = shown_slot_;
   screen_scale_ = scale;
+  screen_fraction_ = fraction;
   pace_log_.Sent(shown_slot_);
 }
 

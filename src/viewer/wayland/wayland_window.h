@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/fractional_scale.h"
 #include "frontend/pace_log.h"
 #include "frontend/pointer_input.h"
 #include "pictures/frame_store.h"
@@ -35,6 +36,10 @@ struct wl_shm;
 struct wl_surface;
 struct xdg_surface;
 struct xdg_toplevel;
+struct wp_fractional_scale_manager_v1;
+struct wp_fractional_scale_v1;
+struct wp_viewport;
+struct wp_viewporter;
 struct xdg_wm_base;
 struct zxdg_decoration_manager_v1;
 struct zxdg_toplevel_decoration_v1;
@@ -48,9 +53,10 @@ struct WaylandUnavailable : std::runtime_error {
 };
 
 // The program's one window as a native Wayland client: the picture unscaled
-// (at an output scale of N each picture pixel an exact N x N block) inside
-// the sunken edge, in shared-memory buffers drawn only when the compositor
-// can show a new picture; the title bar the compositor's own where it draws
+// (at an output scale of N each picture pixel an exact N x N block; at a
+// fractional scale the compositor prefers, in device pixels by nearest
+// sampling) inside the sunken edge, in shared-memory buffers drawn only when
+// the compositor can show a new picture; the title bar the compositor's own where it draws
 // one (xdg-decoration, the window then an xdg-shell toplevel of its own),
 // libdecor's where it does not.
 class WaylandWindow final : public ViewerPort {
@@ -80,6 +86,10 @@ class WaylandWindow final : public ViewerPort {
   void MakeToplevel();
   void DropToplevel();
   void MakeLibdecorFrame();
+  // The window's surface, with what tells its fractional scale where the
+  // compositor offers that; DropSurface takes them down.
+  void MakeSurface();
+  void DropSurface();
   // Reads and handles what the compositor sent, waiting for it until
   // `until` at the latest (not at all when it has passed); ends the program
   // when the connection is lost.
@@ -88,7 +98,13 @@ class WaylandWindow final : public ViewerPort {
   // a new one and a buffer is free; otherwise a later Pump does.
   void Paint();
   void DrawInto(ShmBuffer& buffer, int slot);
+  void DrawNearestInto(ShmBuffer& buffer, const YuvPicture& picture, const PictureArea& area);
   int Scale() const;
+  // The fractional scale (120ths) to draw device pixels at; 0 where the
+  // window is drawn at the whole scale Scale() gives.
+  int Fraction() const;
+  // Which window pixel each device column and row shows at `fraction`.
+  const NearestGrid& GridAt(int fraction);
   // Puts the desktop's arrow on the pointer over the picture.
   void ShowArrow(std::uint32_t serial);
   // The pointer reports of one frame, as input events.
@@ -113,6 +129,14 @@ class WaylandWindow final : public ViewerPort {
   std::uint32_t wm_base_name_ = 0;
   std::uint32_t decoration_manager_name_ = 0;
   xdg_wm_base* wm_base_ = nullptr;
+  // Offered by compositors that scale outputs by fractions: together they
+  // let the window be drawn in device pixels. Bound where offered.
+  wp_viewporter* viewporter_ = nullptr;
+  wp_fractional_scale_manager_v1* fraction_manager_ = nullptr;
+  wp_viewport* viewport_ = nullptr;             // the surface's, where both are offered
+  wp_fractional_scale_v1* fractional_scale_ = nullptr;
+  int preferred_scale_ = 0;                     // 120ths, as the compositor last said; 0 before
+  std::optional<NearestGrid> grid_;             // at the fractional scale last drawn at
   zxdg_decoration_manager_v1* decoration_manager_ = nullptr;
   xdg_surface* xdg_surface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
@@ -126,6 +150,7 @@ class WaylandWindow final : public ViewerPort {
   int shown_slot_ = -1;                    // the picture to be on screen
   int screen_slot_ = -1;                   // the picture last sent to the compositor
   int screen_scale_ = 0;                   // and the scale it was sent at
+  int screen_fraction_ = 0;                // or the fractional one (120ths), 0 at a whole scale
   Clock::time_point last_read_{};          // when the socket was last read
   JpegDecoder converter_;
   PaceLog pace_log_;
