@@ -185,6 +185,42 @@ std::vector<std::string> MutterServer::ClientEnvironment() const {
   return {std::string("WAYLAND_DISPLAY=") + kMutterSocket, "XDG_RUNTIME_DIR=" + runtime_dir_};
 }
 
+constexpr const char* kKWinProgram = "/usr/bin/kwin_wayland";
+constexpr const char* kKWinSocket = "velmo-test-kwin";
+
+bool KWinServer::Installed() { return std::filesystem::exists(kKWinProgram); }
+
+KWinServer::KWinServer(const std::string& x_display, int width, int height, double scale) {
+  runtime_dir_ = MakeRuntimeDir("velmo-kwin");
+  const std::string program = runtime_dir_ + "/kwin_wayland";
+  std::filesystem::copy_file(kKWinProgram, program);
+  std::ostringstream scale_text;
+  scale_text << scale;
+  process_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"dbus-run-session", "--", program, "--x11-display", x_display, "--width",
+                               std::to_string(width), "--height", std::to_string(height), "--scale",
+                               scale_text.str(), "--socket", kKWinSocket, "--no-lockscreen"},
+      ChildProcess::Options{EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_, "HOME=" + runtime_dir_,
+                                             "DISPLAY=" + x_display},
+                                            {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"}),
+                            runtime_dir_, "/dev/null", runtime_dir_ + "/log"});
+  WaitForCompositor(*process_, runtime_dir_, kKWinSocket, x_display, output_, "kwin_wayland");
+  kwin_pid_ = process_->Pid();
+  for (const pid_t child : Children(process_->Pid())) kwin_pid_ = child;
+}
+
+KWinServer::~KWinServer() {
+  // dbus-run-session ends its bus once KWin, its child, has ended.
+  for (const pid_t child : Children(process_->Pid())) kill(child, SIGTERM);
+  if (process_->WaitExit(std::chrono::milliseconds(5000)) == std::nullopt) process_->Stop(SIGKILL);
+  std::error_code ignored;
+  std::filesystem::remove_all(runtime_dir_, ignored);
+}
+
+std::vector<std::string> KWinServer::ClientEnvironment() const {
+  return {std::string("WAYLAND_DISPLAY=") + kKWinSocket, "XDG_RUNTIME_DIR=" + runtime_dir_};
+}
+
 std::unique_ptr<NestedCompositor> StartCompositor(const std::string& name, const std::string& x_display, int width,
                                                   int height) {
   if (name == "sway") return std::make_unique<SwayServer>(x_display, width, height);

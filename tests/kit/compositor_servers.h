@@ -61,6 +61,31 @@ class MutterServer final : public NestedCompositor {
   XWindow output_ = 0;
 };
 
+// KDE's KWin as a nested Wayland compositor, its output at a fractional
+// scale if asked (the one compositor here offering wp_fractional_scale_v1),
+// in a session bus of its own. Its program carries a file capability that
+// keeps it from starting in a container: a plain copy of it runs.
+class KWinServer final : public NestedCompositor {
+ public:
+  // Whether KWin is installed at all.
+  static bool Installed();
+  // `width` x `height` logical pixels at `scale`, the output window that
+  // many device pixels. Throws std::runtime_error if KWin does not come up.
+  KWinServer(const std::string& x_display, int width, int height, double scale);
+  ~KWinServer() override;
+
+  std::string Name() const override { return "kwin"; }
+  std::vector<std::string> ClientEnvironment() const override;
+  pid_t Pid() const override { return kwin_pid_; }
+  XWindow OutputWindow() const override { return output_; }
+
+ private:
+  std::string runtime_dir_;
+  std::unique_ptr<ChildProcess> process_;  // dbus-run-session
+  pid_t kwin_pid_ = 0;
+  XWindow output_ = 0;
+};
+
 // A nested compositor by name: "weston", "sway" or "mutter".
 std::unique_ptr<NestedCompositor> StartCompositor(const std::string& name, const std::string& x_display,
                                                   int width, int height);

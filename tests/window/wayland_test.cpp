@@ -14,9 +14,12 @@
 #include <thread>
 #include <utility>
 
+#include "frontend/fractional_scale.h"
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
+#include "pictures/embedded_frames.h"
+#include "pictures/jpeg_decoder.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -299,6 +302,103 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
   // Every block one colour: no pixel softened by filtering.
   EXPECT_EQ(SoftBlocks(shot, corner), 0)
       << "blocks of 2 x 2 pixels not of one colour, of " << VisibleWidth * VisibleHeight;
+}
+
+// Where the window's top-left corner lies in `shot` of an output at 1.5:
+// the sunken edge's outer line (grey 160) one device pixel wide, the inner
+// (105) two, the outer top line ending where the right edge (255) begins.
+std::optional<std::pair<int, int>> WindowCornerAtOneAndAHalf(const testkit::Picture& shot, const NearestGrid& grid) {
+  constexpr std::uint32_t kOuter = 0xA0A0A0, kInner = 0x696969, kLight = 0xFFFFFF;
+  const auto grey = [&](int x, int y) { return shot.At(x, y) & 0xFFFFFF; };
+  const int right = grid.Columns.Span(EdgeRight, EdgeRight + 1).first;
+  for (int y = 0; y + 3 < shot.height; ++y) {
+    for (int x = 0; x + right < shot.width; ++x) {
+      if (grey(x, y) == kOuter && grey(x + 1, y + 1) == kInner && grey(x + 2, y + 2) == kInner &&
+          grey(x + 1, y) == kOuter && grey(x, y + 1) == kOuter && grey(x + right - 1, y) == kOuter &&
+          grey(x + right, y) == kLight) {
+        return std::pair{x, y};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// KWin scales its output by 1.5 and offers the window its fractional scale:
+// the window draws the output's device pixels itself, each showing exactly
+// one picture pixel (runs of 1 and 2 device pixels), which KWin puts on
+// its output unfiltered. Skipped where KWin is not installed.
+TEST(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
+  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+  if (!testkit::KWinServer::Installed()) GTEST_SKIP() << "KWin (kwin_wayland) is not installed";
+  XvfbServer server({"2400x1800x24", ""});
+  testkit::KWinServer kwin(server.Display(), 1400, 1100, 1.5);
+  XClient x(server.Display());
+  const Rect output = x.Geometry(kwin.OutputWindow());
+  x.MovePointer(kwin.OutputWindow(), output.width - 1, output.height - 1);
+  ChildProcess velmo(TestSetup().program.Argv(),
+                     {ProgramEnvironment(kwin.ClientEnvironment(), {"DISPLAY"}), "", {}, {}});
+  const NearestGrid grid(ClientWidth, ClientHeight, 180);
+  const FrameMatcher matcher(VisibleWidth, VisibleHeight, testkit::MatchRule{});
+  // Device pixel of the screenshot showing picture pixel (x, y).
+  const auto device = [&](std::pair<int, int> corner, int x, int y) {
+    return std::pair{corner.first + grid.Columns.Span(SurfaceBorder + x, SurfaceBorder + x + 1).first,
+                     corner.second + grid.Rows.Span(SurfaceBorder + y, SurfaceBorder + y + 1).first};
+  };
+  std::optional<int> frame;
+  testkit::Picture shot, before, picture{VisibleWidth, VisibleHeight, {}};
+  std::pair<int, int> corner;
+  const auto give_up = std::chrono::steady_clock::now() + kLong;
+  while (!frame && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(milliseconds(100));
+    const auto grabbed = x.Grab(kwin.OutputWindow());
+    if (!grabbed) continue;
+    // Only a picture that stayed between two reads.
+    before = std::exchange(shot, *grabbed);
+    if (before.pixels != shot.pixels) continue;
+    const auto found = WindowCornerAtOneAndAHalf(shot, grid);
+    if (!found || found->first + grid.Columns.Device() > shot.width ||
+        found->second + grid.Rows.Device() > shot.height) {
+      continue;
+    }
+    corner = *found;
+    picture.pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
+    for (int y = 0; y < VisibleHeight; ++y) {
+      for (int x = 0; x < VisibleWidth; ++x) {
+        const auto [dx, dy] = device(corner, x, y);
+        picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x] = shot.At(dx, dy);
+      }
+    }
+    frame = matcher.Match(picture);
+  }
+  ASSERT_TRUE(frame) << "no frame at 1.5 times its size, whole, on KWin's output";
+  // Every device pixel of the picture is the picture pixel it shows, unmixed.
+  const auto [left, right] = grid.Columns.Span(SurfaceBorder, SurfaceBorder + VisibleWidth);
+  const auto [top, bottom] = grid.Rows.Span(SurfaceBorder, SurfaceBorder + VisibleHeight);
+  int soft = 0;
+  for (int dy = top; dy < bottom; ++dy) {
+    for (int dx = left; dx < right; ++dx) {
+      const int x = grid.Columns.Source(dx) - SurfaceBorder, y = grid.Rows.Source(dy) - SurfaceBorder;
+      if (shot.At(corner.first + dx, corner.second + dy) != picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x]) {
+        ++soft;
+      }
+    }
+  }
+  EXPECT_EQ(soft, 0) << "device pixels unlike the picture pixel they show, of " << (right - left) * (bottom - top);
+  // And the picture pixels are the frame's as the program turns it into
+  // pixels, exactly: nothing on the way mixed any colours.
+  JpegDecoder decoder;
+  std::vector<std::uint8_t> planes;
+  const YuvPicture yuv = decoder.DecodeYuv(EmbeddedFrames()[static_cast<std::size_t>(*frame)], planes);
+  std::vector<std::uint32_t> own(static_cast<std::size_t>(yuv.Width) * yuv.Height);
+  decoder.ConvertYuv(yuv, reinterpret_cast<std::uint8_t*>(own.data()), yuv.Width * 4, PixelOrder::Bgrx);
+  int changed = 0;
+  for (int y = 0; y < VisibleHeight; ++y) {
+    for (int x = 0; x < VisibleWidth; ++x) {
+      changed += ((own[static_cast<std::size_t>(y) * yuv.Width + x] ^
+                   picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x]) & 0xFFFFFF) != 0;
+    }
+  }
+  EXPECT_EQ(changed, 0) << "picture pixels unlike frame " << *frame << "'s, of " << VisibleWidth * VisibleHeight;
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandWindowTest, ::testing::Values("weston", "sway", "mutter"),
