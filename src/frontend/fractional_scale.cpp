@@ -19,9 +19,7 @@ NearestAxis::NearestAxis(int length, int scale) {
   }
   // Window pixels no device pixel shows (scales below 1) start where the
   // next shown one does.
-  for (int x = length; x-- > 0;) {
-    first_[static_cast<std::size_t>(x)] = std::min(first_[static_cast<std::size_t>(x)], first_[static_cast<std::size_t>(x) + 1]);
-  }
+  for (auto x = static_cast<std::size_t>(length); x-- > 0;) first_[x] = std::min(first_[x], first_[x + 1]);
 }
 
 }  // namespace velmo
