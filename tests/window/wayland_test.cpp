@@ -304,20 +304,25 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
       << "blocks of 2 x 2 pixels not of one colour, of " << VisibleWidth * VisibleHeight;
 }
 
-// Where the window's top-left corner lies in `shot` of an output at 1.5:
-// the sunken edge's outer line (grey 160) one device pixel wide, the inner
-// (105) two, the outer top line ending where the right edge (255) begins.
-std::optional<std::pair<int, int>> WindowCornerAtOneAndAHalf(const testkit::Picture& shot, const NearestGrid& grid) {
+// Where the window's top-left corner lies in `shot` of an output at the
+// fractional scale of `grid`: the sunken edge's outer line (grey 160) and
+// inner line (105) as wide as the device pixels they fall on (at 1.5: 1,
+// then 2), the outer top line ending where the right edge (255) begins.
+std::optional<std::pair<int, int>> WindowCorner(const testkit::Picture& shot, const NearestGrid& grid) {
   constexpr std::uint32_t kOuter = 0xA0A0A0, kInner = 0x696969, kLight = 0xFFFFFF;
   const auto grey = [&](int x, int y) { return shot.At(x, y) & 0xFFFFFF; };
   const int right = grid.Columns.Span(EdgeRight, EdgeRight + 1).first;
-  for (int y = 0; y + 3 < shot.height; ++y) {
+  const int picture = grid.Columns.Span(SurfaceBorder, SurfaceBorder + 1).first;
+  const auto edge_at = [&](int x, int y) {
+    for (int d = 0; d < picture; ++d) {
+      if (grey(x + d, y + d) != (grid.Columns.Source(d) == 0 ? kOuter : kInner)) return false;
+    }
+    return grey(x + 1, y) == kOuter && grey(x, y + 1) == kOuter && grey(x + right - 1, y) == kOuter &&
+           grey(x + right, y) == kLight;
+  };
+  for (int y = 0; y + picture < shot.height; ++y) {
     for (int x = 0; x + right < shot.width; ++x) {
-      if (grey(x, y) == kOuter && grey(x + 1, y + 1) == kInner && grey(x + 2, y + 2) == kInner &&
-          grey(x + 1, y) == kOuter && grey(x, y + 1) == kOuter && grey(x + right - 1, y) == kOuter &&
-          grey(x + right, y) == kLight) {
-        return std::pair{x, y};
-      }
+      if (edge_at(x, y)) return std::pair{x, y};
     }
   }
   return std::nullopt;
@@ -326,7 +331,11 @@ std::optional<std::pair<int, int>> WindowCornerAtOneAndAHalf(const testkit::Pict
 // KWin scales its output by 1.5 and offers the window its fractional scale:
 // the window draws the output's device pixels itself, each showing exactly
 // one picture pixel (runs of 1 and 2 device pixels), which KWin puts on
-// its output unfiltered. Skipped where KWin is not installed.
+// its output unfiltered. At 1.5 the window is a whole number of device
+// pixels each way (1527 x 1104); at 1.25 and 1.75 its width is not (1272.5,
+// 1781.5), and KWin 5.27 draws the buffer there shifted by parts of a
+// pixel, off the device grid: only 1.5 is held to. Skipped where KWin is
+// not installed.
 TEST(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
   if (!testkit::KWinServer::Installed()) GTEST_SKIP() << "KWin (kwin_wayland) is not installed";
@@ -355,7 +364,7 @@ TEST(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
     // Only a picture that stayed between two reads.
     before = std::exchange(shot, *grabbed);
     if (before.pixels != shot.pixels) continue;
-    const auto found = WindowCornerAtOneAndAHalf(shot, grid);
+    const auto found = WindowCorner(shot, grid);
     if (!found || found->first + grid.Columns.Device() > shot.width ||
         found->second + grid.Rows.Device() > shot.height) {
       continue;
