@@ -48,10 +48,11 @@ VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libturbojpeg0-dev li
 # run the program as a Wayland client, with libdecor's plugin that draws the
 # window's title bar as on a desktop; sway and mutter (in its own session
 # bus, dbus-run-session) as the other compositors people use, nested in Xvfb
-# as weston is; passwd for the unprivileged user sway insists on.
+# as weston is; KWin, the one of them that offers a fractional output scale;
+# passwd for the unprivileged user sway insists on.
 VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xkb-data x11-xkb-utils
   libx11-dev libxext-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo
-  sway mutter dbus passwd)
+  sway mutter kwin-wayland dbus passwd)
 
 # Rendering the frames and the icon from the scene (assets/frames/render.sh,
 # assets/frames/render-icon.sh): POV-Ray, and ImageMagick to encode and check.
