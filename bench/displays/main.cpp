@@ -54,9 +54,10 @@ struct DisplayKind {
 
 struct Figures {
   double first_ms = NAN, vmhwm_mb = NAN, cpu_frame_ms = NAN, cpu_frame_with_server_ms = NAN, fps = NAN;
-  // At the fastest pace: CPU in % of one core (with the display server),
-  // pictures drawn on the screen and steps of the loop, each per second.
-  double fast_cpu_pct = NAN, fast_drawn_per_s = NAN, fast_steps_per_s = NAN;
+  // At the fastest pace: CPU in % of one core (velmo alone, and with the
+  // display server), pictures drawn on the screen and steps of the loop,
+  // each per second.
+  double fast_velmo_cpu_pct = NAN, fast_cpu_pct = NAN, fast_drawn_per_s = NAN, fast_steps_per_s = NAN;
 };
 
 // The program under measurement: the one built beside this benchmark, or another.
@@ -305,6 +306,7 @@ std::pair<double, double> DisplayRun::MeasureFastestPace(const ChildProcess& vel
     return Overlaps(p.area, picture_) && (p.area.width > kSprite || p.area.height > kSprite);
   });
   const double seconds = (w.end_ms - w.start_ms) / 1000;
+  figures.fast_velmo_cpu_pct = 100 * w.velmo_cpu_ns / (seconds * 1e9);
   figures.fast_cpu_pct = 100 * (w.velmo_cpu_ns + w.server_cpu_ns) / (seconds * 1e9);
   figures.fast_drawn_per_s = static_cast<double>(drawn) / seconds;
   return {w.start_ms, w.end_ms};
@@ -317,9 +319,10 @@ std::string Table(const std::vector<DisplayKind>& kinds, std::map<std::string, s
   std::ostringstream table;
   table << "velmo on each display, median of " << runs << " runs\n\n"
         << "| display | first frame on screen (ms) | VmHWM (MB) | CPU per frame, velmo (ms) | "
-           "CPU per frame, with the display server (ms) | frames/s | fastest pace: CPU, with the display server "
-           "(% of a core) | fastest pace: pictures drawn/s | fastest pace: steps/s |\n"
-           "|---|---|---|---|---|---|---|---|---|\n";
+           "CPU per frame, with the display server (ms) | frames/s | fastest pace: CPU, velmo (% of a core) | "
+           "fastest pace: CPU, with the display server (% of a core) | fastest pace: pictures drawn/s | "
+           "fastest pace: steps/s |\n"
+           "|---|---|---|---|---|---|---|---|---|---|\n";
   for (const DisplayKind& kind : kinds) {
     auto median = [&](double Figures::*field) {
       std::vector<double> values;
@@ -327,10 +330,10 @@ std::string Table(const std::vector<DisplayKind>& kinds, std::map<std::string, s
       return Median(values);
     };
     char row[384];
-    std::snprintf(row, sizeof row, "| %s | %.0f | %.1f | %.3f | %.3f | %.0f | %.0f | %.0f | %.0f |\n",
+    std::snprintf(row, sizeof row, "| %s | %.0f | %.1f | %.3f | %.3f | %.0f | %.0f | %.0f | %.0f | %.0f |\n",
                   kind.name.c_str(), median(&Figures::first_ms), median(&Figures::vmhwm_mb),
                   median(&Figures::cpu_frame_ms), median(&Figures::cpu_frame_with_server_ms), median(&Figures::fps),
-                  median(&Figures::fast_cpu_pct), median(&Figures::fast_drawn_per_s),
+                  median(&Figures::fast_velmo_cpu_pct), median(&Figures::fast_cpu_pct), median(&Figures::fast_drawn_per_s),
                   median(&Figures::fast_steps_per_s));
     table << row;
   }
