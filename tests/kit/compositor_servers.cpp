@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "kit/weston_server.h"
 
@@ -161,28 +162,38 @@ std::string SwayServer::Tree() const {
   return text;
 }
 
-MutterServer::MutterServer(const std::string& x_display, int width, int height) {
-  runtime_dir_ = MakeRuntimeDir("velmo-mutter");
+SessionBusCompositor::SessionBusCompositor(const std::string& prefix, std::string socket)
+    : runtime_dir_(MakeRuntimeDir(prefix)), socket_(std::move(socket)) {}
+
+void SessionBusCompositor::Start(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+                                 const std::string& x_display, const std::string& what) {
+  std::vector<std::string> in_session{"dbus-run-session", "--"};
+  in_session.insert(in_session.end(), command.begin(), command.end());
   process_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"dbus-run-session", "--", "mutter", "--wayland", "--nested", "--no-x11",
-                               std::string("--wayland-display=") + kMutterSocket},
-      ChildProcess::Options{MutterEnvironment(runtime_dir_, x_display, width, height), runtime_dir_, "/dev/null",
-                            runtime_dir_ + "/log"});
-  WaitForCompositor(*process_, runtime_dir_, kMutterSocket, x_display, output_, "mutter");
-  mutter_pid_ = process_->Pid();
-  for (const pid_t child : Children(process_->Pid())) mutter_pid_ = child;
+      in_session, ChildProcess::Options{environment, runtime_dir_, "/dev/null", runtime_dir_ + "/log"});
+  WaitForCompositor(*process_, runtime_dir_, socket_, x_display, output_, what);
+  compositor_pid_ = process_->Pid();
+  for (const pid_t child : Children(process_->Pid())) compositor_pid_ = child;
 }
 
-MutterServer::~MutterServer() {
-  // dbus-run-session ends its bus once mutter, its child, has ended.
-  for (const pid_t child : Children(process_->Pid())) kill(child, SIGTERM);
-  if (process_->WaitExit(std::chrono::milliseconds(5000)) == std::nullopt) process_->Stop(SIGKILL);
+SessionBusCompositor::~SessionBusCompositor() {
+  // dbus-run-session ends its bus once the compositor, its child, has ended.
+  if (process_) {
+    for (const pid_t child : Children(process_->Pid())) kill(child, SIGTERM);
+    if (process_->WaitExit(std::chrono::milliseconds(5000)) == std::nullopt) process_->Stop(SIGKILL);
+  }
   std::error_code ignored;
   std::filesystem::remove_all(runtime_dir_, ignored);
 }
 
-std::vector<std::string> MutterServer::ClientEnvironment() const {
-  return {std::string("WAYLAND_DISPLAY=") + kMutterSocket, "XDG_RUNTIME_DIR=" + runtime_dir_};
+std::vector<std::string> SessionBusCompositor::ClientEnvironment() const {
+  return {"WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
+}
+
+MutterServer::MutterServer(const std::string& x_display, int width, int height)
+    : SessionBusCompositor("velmo-mutter", kMutterSocket) {
+  Start({"mutter", "--wayland", "--nested", "--no-x11", std::string("--wayland-display=") + kMutterSocket},
+        MutterEnvironment(RuntimeDir(), x_display, width, height), x_display, "mutter");
 }
 
 constexpr const char* kKWinProgram = "/usr/bin/kwin_wayland";
@@ -190,35 +201,17 @@ constexpr const char* kKWinSocket = "velmo-test-kwin";
 
 bool KWinServer::Installed() { return std::filesystem::exists(kKWinProgram); }
 
-KWinServer::KWinServer(const std::string& x_display, int width, int height, double scale) {
-  runtime_dir_ = MakeRuntimeDir("velmo-kwin");
-  const std::string program = runtime_dir_ + "/kwin_wayland";
+KWinServer::KWinServer(const std::string& x_display, int width, int height, double scale)
+    : SessionBusCompositor("velmo-kwin", kKWinSocket) {
+  const std::string program = RuntimeDir() + "/kwin_wayland";
   std::filesystem::copy_file(kKWinProgram, program);
   std::ostringstream scale_text;
   scale_text << scale;
-  process_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"dbus-run-session", "--", program, "--x11-display", x_display, "--width",
-                               std::to_string(width), "--height", std::to_string(height), "--scale",
-                               scale_text.str(), "--socket", kKWinSocket, "--no-lockscreen"},
-      ChildProcess::Options{EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_, "HOME=" + runtime_dir_,
-                                             "DISPLAY=" + x_display},
-                                            {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"}),
-                            runtime_dir_, "/dev/null", runtime_dir_ + "/log"});
-  WaitForCompositor(*process_, runtime_dir_, kKWinSocket, x_display, output_, "kwin_wayland");
-  kwin_pid_ = process_->Pid();
-  for (const pid_t child : Children(process_->Pid())) kwin_pid_ = child;
-}
-
-KWinServer::~KWinServer() {
-  // dbus-run-session ends its bus once KWin, its child, has ended.
-  for (const pid_t child : Children(process_->Pid())) kill(child, SIGTERM);
-  if (process_->WaitExit(std::chrono::milliseconds(5000)) == std::nullopt) process_->Stop(SIGKILL);
-  std::error_code ignored;
-  std::filesystem::remove_all(runtime_dir_, ignored);
-}
-
-std::vector<std::string> KWinServer::ClientEnvironment() const {
-  return {std::string("WAYLAND_DISPLAY=") + kKWinSocket, "XDG_RUNTIME_DIR=" + runtime_dir_};
+  Start({program, "--x11-display", x_display, "--width", std::to_string(width), "--height", std::to_string(height),
+         "--scale", scale_text.str(), "--socket", kKWinSocket, "--no-lockscreen"},
+        EnvironmentWith({"XDG_RUNTIME_DIR=" + RuntimeDir(), "HOME=" + RuntimeDir(), "DISPLAY=" + x_display},
+                        {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"}),
+        x_display, "kwin_wayland");
 }
 
 std::unique_ptr<NestedCompositor> StartCompositor(const std::string& name, const std::string& x_display, int width,

@@ -40,50 +40,56 @@ class SwayServer final : public NestedCompositor {
   XWindow output_ = 0;
 };
 
-// GNOME's mutter as a nested Wayland compositor (no X11 clients), in a
-// session bus of its own (dbus-run-session).
-class MutterServer final : public NestedCompositor {
+// A nested compositor run in a session bus of its own (dbus-run-session),
+// as a desktop session runs it; stopped with its bus when this goes.
+class SessionBusCompositor : public NestedCompositor {
  public:
-  // Throws std::runtime_error if mutter does not come up.
-  MutterServer(const std::string& x_display, int width, int height);
-  ~MutterServer() override;
+  ~SessionBusCompositor() override;
 
-  std::string Name() const override { return "mutter"; }
   std::vector<std::string> ClientEnvironment() const override;
-  // mutter's own process, beneath dbus-run-session.
-  pid_t Pid() const override { return mutter_pid_; }
+  // The compositor's own process, beneath dbus-run-session.
+  pid_t Pid() const override { return compositor_pid_; }
   XWindow OutputWindow() const override { return output_; }
+
+ protected:
+  // A runtime folder named after `prefix`, for a compositor listening on `socket`.
+  SessionBusCompositor(const std::string& prefix, std::string socket);
+  // Runs `command` (the compositor and its arguments) in a session bus of
+  // its own; throws std::runtime_error if it does not come up on `x_display`.
+  void Start(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+             const std::string& x_display, const std::string& what);
+  const std::string& RuntimeDir() const { return runtime_dir_; }
 
  private:
   std::string runtime_dir_;
+  std::string socket_;
   std::unique_ptr<ChildProcess> process_;  // dbus-run-session
-  pid_t mutter_pid_ = 0;
+  pid_t compositor_pid_ = 0;
   XWindow output_ = 0;
 };
 
+// GNOME's mutter as a nested Wayland compositor (no X11 clients).
+class MutterServer final : public SessionBusCompositor {
+ public:
+  // Throws std::runtime_error if mutter does not come up.
+  MutterServer(const std::string& x_display, int width, int height);
+
+  std::string Name() const override { return "mutter"; }
+};
+
 // KDE's KWin as a nested Wayland compositor, its output at a fractional
-// scale if asked (the one compositor here offering wp_fractional_scale_v1),
-// in a session bus of its own. Its program carries a file capability that
-// keeps it from starting in a container: a plain copy of it runs.
-class KWinServer final : public NestedCompositor {
+// scale if asked (the one compositor here offering wp_fractional_scale_v1).
+// Its program carries a file capability that keeps it from starting in a
+// container: a plain copy of it runs.
+class KWinServer final : public SessionBusCompositor {
  public:
   // Whether KWin is installed at all.
   static bool Installed();
   // `width` x `height` logical pixels at `scale`, the output window that
   // many device pixels. Throws std::runtime_error if KWin does not come up.
   KWinServer(const std::string& x_display, int width, int height, double scale);
-  ~KWinServer() override;
 
   std::string Name() const override { return "kwin"; }
-  std::vector<std::string> ClientEnvironment() const override;
-  pid_t Pid() const override { return kwin_pid_; }
-  XWindow OutputWindow() const override { return output_; }
-
- private:
-  std::string runtime_dir_;
-  std::unique_ptr<ChildProcess> process_;  // dbus-run-session
-  pid_t kwin_pid_ = 0;
-  XWindow output_ = 0;
 };
 
 // A nested compositor by name: "weston", "sway" or "mutter".

@@ -38,6 +38,16 @@ constexpr int kBottom = ClientHeight - 1;
 constexpr int kTitleBarHeight = 24;
 constexpr int kCloseButtonFromRight = 16;
 
+// Reads the compositor's output `window` into `shot`; true when it shows
+// what the read before did. A compositor puts a new picture on its output in
+// pieces: only one that stayed between two reads is whole.
+bool ReadSteady(XClient& x, XWindow window, testkit::Picture& shot) {
+  auto grabbed = x.Grab(window);
+  if (!grabbed) return false;
+  const testkit::Picture before = std::exchange(shot, std::move(*grabbed));
+  return before.pixels == shot.pixels;
+}
+
 // Each test on each compositor people use: weston (the reference
 // compositor), sway (wlroots, tiling, server-side title bars) and GNOME's
 // mutter (no server-side title bars: libdecor draws one).
@@ -270,18 +280,13 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
                      {ProgramEnvironment(weston.ClientEnvironment(), {"DISPLAY"}), "", {}, {}});
   const FrameMatcher matcher(VisibleWidth, VisibleHeight, testkit::MatchRule{});
   std::optional<int> frame;
-  testkit::Picture shot, before;
+  testkit::Picture shot;
   std::pair<int, int> corner;
   bool pointer_aside = false;
   const auto give_up = std::chrono::steady_clock::now() + kLong;
   while (!frame && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(milliseconds(100));
-    const auto grabbed = x.Grab(weston.OutputWindow());
-    if (!grabbed) continue;
-    // Only a picture that stayed between two reads: the compositor puts a
-    // new one on its output in pieces.
-    before = std::exchange(shot, *grabbed);
-    if (before.pixels != shot.pixels) continue;
+    if (!ReadSteady(x, weston.OutputWindow(), shot)) continue;
     const auto found = PictureCornerAtScaleTwo(shot);
     if (!found || found->first + 2 * VisibleWidth > shot.width || found->second + 2 * VisibleHeight > shot.height) {
       continue;
@@ -354,16 +359,12 @@ TEST(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
                      corner.second + grid.Rows.Span(SurfaceBorder + y, SurfaceBorder + y + 1).first};
   };
   std::optional<int> frame;
-  testkit::Picture shot, before, picture{VisibleWidth, VisibleHeight, {}};
+  testkit::Picture shot, picture{VisibleWidth, VisibleHeight, {}};
   std::pair<int, int> corner;
   const auto give_up = std::chrono::steady_clock::now() + kLong;
   while (!frame && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(milliseconds(100));
-    const auto grabbed = x.Grab(kwin.OutputWindow());
-    if (!grabbed) continue;
-    // Only a picture that stayed between two reads.
-    before = std::exchange(shot, *grabbed);
-    if (before.pixels != shot.pixels) continue;
+    if (!ReadSteady(x, kwin.OutputWindow(), shot)) continue;
     const auto found = WindowCorner(shot, grid);
     if (!found || found->first + grid.Columns.Device() > shot.width ||
         found->second + grid.Rows.Device() > shot.height) {
