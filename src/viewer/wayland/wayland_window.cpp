@@ -472,8 +472,8 @@ void WaylandWindow::DropToplevel() {
 }
 
 void WaylandWindow::MakeLibdecorFrame() {
-  // libdecor asks for the compositor's own title bar (xdg-decoration) and
-  // draws one itself where the compositor offers none.
+  // Only where the compositor offers no title bar of its own: libdecor
+  // draws one (with its plugin: cairo, pango, fonts).
   decor_ = libdecor_new(display_, const_cast<libdecor_interface*>(&Callbacks::kDecor));
   if (decor_ == nullptr) throw WaylandUnavailable("cannot make the window's title bar on Wayland");
   frame_ = libdecor_decorate(decor_, surface_, const_cast<libdecor_frame_interface*>(&Callbacks::kFrameEvents), this);
