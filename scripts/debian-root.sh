@@ -1,41 +1,56 @@
 # Sourced by scripts/test-pristine.sh and scripts/check-fresh-install.sh: a
-# pristine minimal Debian 12 root made by debootstrap from the archive this
-# machine's own apt reads Debian 12 from (read at run time; no address is
-# written anywhere). Needs root.
+# pristine minimal Debian root made by debootstrap, of the release named by
+# its code name (bookworm, trixie, ...), from the archive this machine's own
+# apt reads Debian from (read at run time; no address is written anywhere).
+# Needs root.
 
-VELMO_SUITE=bookworm
+# The releases the project supports and tests, current stable first.
+VELMO_RELEASES=(trixie bookworm)
 
-# The archive this machine's apt reads `VELMO_SUITE` from.
-velmo_debian_mirror() {
-  local mirror
-  mirror=$(apt-get indextargets --format '$(TARGET_OF) $(RELEASE) $(REPO_URI)' 'Identifier: Packages' |
-           awk -v s="$VELMO_SUITE" '$1 == "deb" && $2 == s { print $3; exit }')
-  [ -n "$mirror" ] || { echo "no '$VELMO_SUITE' archive in this machine's apt sources" >&2; return 1; }
-  echo "$mirror"
+# The archive, and the security archive, this machine's apt reads Debian from:
+# "ARCHIVE SECURITY" (a suite's own archive, or any Debian one, is used for
+# another release: the archive serves them all).
+velmo_debian_archives() {
+  local suite="$1" targets main security
+  targets=$(apt-get indextargets --format '$(TARGET_OF) $(RELEASE) $(REPO_URI)' 'Identifier: Packages' |
+            awk '$1 == "deb"')
+  main=$(awk -v s="$suite" '$2 == s { print $3; exit }' <<<"$targets")
+  [ -n "$main" ] || main=$(awk '$2 !~ /-(security|updates|backports|proposed-updates)$/ { print $3; exit }' <<<"$targets")
+  security=$(awk '$2 ~ /-security$/ { print $3; exit }' <<<"$targets")
+  [ -n "$main" ] || { echo "no Debian archive in this machine's apt sources" >&2; return 1; }
+  echo "$main ${security:-}"
 }
 
-# Makes a pristine root in the empty or missing folder `root`: debootstrap
-# --variant=minbase, with the security and point updates this machine gets
-# in its apt sources. With `cache` (a folder), the base system is made once
-# a week and kept there as a tar file; later roots are unpacked from it.
+# The release's number, for messages: "13" for trixie.
+velmo_release_number() {
+  local root="$1"
+  (. "$root/etc/os-release" 2>/dev/null && echo "${VERSION_ID:-?}")
+}
+
+# Makes a pristine root of release `suite` in the empty or missing folder
+# `root`: debootstrap --variant=minbase, with the release's security and
+# point updates. With `cache` (a folder), the base system is made once a week
+# and kept there as a tar file; later roots are unpacked from it.
 velmo_make_debian_root() {
-  local root="$1" cache="${2:-}" mirror
+  local suite="$1" root="$2" cache="${3:-}" archives main security
   mkdir -p "$root"
-  local tarball="$cache/$VELMO_SUITE-minbase.tar"
+  local tarball="$cache/$suite-minbase.tar"
   if [ -n "$cache" ] && [ -f "$tarball" ] && [ -z "$(find "$tarball" -mtime +6)" ]; then
     tar -xf "$tarball" -C "$root"
     return 0
   fi
-  mirror=$(velmo_debian_mirror)
-  echo "Making a Debian 12 base system with debootstrap (minbase)" >&2
+  archives=$(velmo_debian_archives "$suite")
+  read -r main security <<<"$archives"
+  echo "Making a Debian $suite base system with debootstrap (minbase)" >&2
   local log
   log=$(mktemp)
-  debootstrap --variant=minbase "$VELMO_SUITE" "$root" "$mirror" >"$log" 2>&1 ||
+  debootstrap --variant=minbase "$suite" "$root" "$main" >"$log" 2>&1 ||
     { tail -n 20 "$log" >&2; rm -f "$log"; return 1; }
   rm -f "$log"
-  apt-get indextargets --format '$(TARGET_OF) $(REPO_URI) $(RELEASE) $(COMPONENT)' 'Identifier: Packages' |
-    awk -v s="$VELMO_SUITE" '$1 == "deb" && ($3 == s "-security" || $3 == s "-updates") { print $1, $2, $3, $4 }' |
-    sort -u >>"$root/etc/apt/sources.list"
+  {
+    echo "deb $main $suite-updates main"
+    [ -z "$security" ] || echo "deb $security $suite-security main"
+  } >>"$root/etc/apt/sources.list"
   # Nothing of the downloads made while bootstrapping stays in the root.
   rm -rf "$root"/var/cache/apt/archives/*.deb
   if [ -n "$cache" ]; then

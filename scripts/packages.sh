@@ -2,8 +2,25 @@
 # bench/web/run, assets/frames/render*.sh, scripts/test-*.sh and
 # scripts/check-fresh-install.sh: installs the Debian packages a step needs.
 
-# Installs those of the named packages that are missing: with apt-get when
-# root, with sudo when it needs no password, otherwise says what to run.
+# Runs an apt-get command as root: directly when root, with sudo when it
+# needs no password; otherwise says what to run and fails. Another apt or
+# dpkg at work (an unattended upgrade, a second build) holds the lock for a
+# while: it waits for it rather than fail.
+velmo_apt_get() {
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+      sudo=(sudo)
+    else
+      echo "This needs root. Run this, then run this again:" >&2
+      echo "  sudo apt-get $*" >&2
+      exit 1
+    fi
+  fi
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 "$@"
+}
+
+# Installs those of the named packages that are missing.
 velmo_ensure_packages() {
   local missing=() package
   for package in "$@"; do
@@ -11,24 +28,40 @@ velmo_ensure_packages() {
       missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-
-  local sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-      sudo=(sudo)
-    else
-      echo "Missing Debian packages. Install them, then run this again:" >&2
-      echo "  sudo apt-get install ${missing[*]}" >&2
-      exit 1
-    fi
-  fi
   echo "Installing ${missing[*]}" >&2
-  # Another apt or dpkg at work (an unattended upgrade, a second build) holds
-  # the lock for a while: wait for it rather than fail.
-  local lock_wait=(-o DPkg::Lock::Timeout=900)
-  "${sudo[@]}" apt-get "${lock_wait[@]}" update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${lock_wait[@]}" install -y -qq \
-    --no-install-recommends "${missing[@]}" >/dev/null
+  velmo_apt_get update -qq
+  velmo_apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The clang this Debian release ships as its own (what its `clang` package
+# depends on: 14 on Debian 12, 19 on Debian 13), read from apt, never
+# written here; where apt cannot tell, the newest clang-N installed. Sets
+# and exports VELMO_LLVM, and the package lists that depend on it:
+# VELMO_FUZZ_PACKAGES and VELMO_WEB_PACKAGES.
+velmo_use_llvm() {
+  if [ -z "${VELMO_LLVM:-}" ]; then
+    VELMO_LLVM=$(velmo_release_llvm)
+    if [ -z "$VELMO_LLVM" ]; then
+      velmo_apt_get update -qq
+      VELMO_LLVM=$(velmo_release_llvm)
+    fi
+    [ -n "$VELMO_LLVM" ] || VELMO_LLVM=$(compgen -c clang++- | sed -n 's/^clang++-\([0-9][0-9]*\)$/\1/p' | sort -n | tail -n 1)
+    [ -n "$VELMO_LLVM" ] || { echo "Cannot tell which clang this system ships: apt knows no 'clang' package." >&2; exit 1; }
+    export VELMO_LLVM
+  fi
+  # The fuzzer: clang and its runtimes (libFuzzer, the sanitizers).
+  VELMO_FUZZ_PACKAGES=("clang-$VELMO_LLVM" "libclang-rt-$VELMO_LLVM-dev")
+  # The page: clang for WebAssembly with the WASI C library and compiler
+  # runtime, binaryen for asyncify, Node.js for the build's page filling and
+  # the static server.
+  VELMO_WEB_PACKAGES=("clang-$VELMO_LLVM" "lld-$VELMO_LLVM" wasi-libc "libc++-$VELMO_LLVM-dev-wasm32"
+    "libc++abi-$VELMO_LLVM-dev-wasm32" "libclang-rt-$VELMO_LLVM-dev-wasm32" binaryen nodejs)
+}
+
+# The clang version the release's `clang` package depends on; empty where
+# apt has no package lists yet.
+velmo_release_llvm() {
+  apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1
 }
 
 # What building the viewer needs: SDL2 for the X11 window, Xlib directly for
@@ -58,9 +91,6 @@ VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xkb-data x11-
 # assets/frames/render-icon.sh): POV-Ray, and ImageMagick to encode and check.
 VELMO_RENDER_PACKAGES=(povray imagemagick)
 
-# The fuzzer needs clang and its runtimes (libFuzzer, the sanitizers).
-VELMO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
-
 # Building velmo.exe for Windows (./windows): MinGW-w64's compilers with the
 # posix thread model (std::thread, std::future), nasm for TurboJPEG's SIMD
 # code, dpkg-dev for `apt-get source`, icotool for the .exe's icon; the Linux
@@ -79,12 +109,8 @@ VELMO_PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev)
 # desktop entry and AppStream validators, a manual page checker.
 VELMO_PACKAGE_TEST_PACKAGES=(lintian desktop-file-utils appstream mandoc groff-base imagemagick)
 
-# The page: clang for WebAssembly with the WASI C library and compiler
-# runtime, binaryen for asyncify, Node.js for the build's page filling and
-# the static server; the web tests add Debian's Chromium, driven by
-# puppeteer-core from npm.
-VELMO_WEB_PACKAGES=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32
-  libclang-rt-14-dev-wasm32 binaryen nodejs)
+# The page's packages come with clang's (velmo_use_llvm); its tests add
+# Debian's Chromium, driven by puppeteer-core from npm.
 VELMO_WEB_TEST_PACKAGES=(chromium)
 
 # npm comes with some builds of nodejs and as its own package with Debian's.

@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+velmo_use_llvm
 velmo_ensure_packages "${VELMO_WEB_PACKAGES[@]}" "${VELMO_WEB_TEST_PACKAGES[@]}"
 velmo_ensure_web_test_modules
 src/viewer/browser/build.sh

@@ -4,6 +4,11 @@
 # by binaryen's asyncify), the page, its script and styles, and the frames.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
+# The clang the release ships (./web installs it), and its runtime's folder.
+source scripts/packages.sh
+velmo_use_llvm
+clang=clang++-$VELMO_LLVM
+runtime=$("$clang" -print-resource-dir)/lib/wasi
 out=build-web
 # Made whole in a staging folder, then moved into the site file by file, so
 # a server (a test, `./web serve`) serving the site meanwhile never sees a
@@ -29,15 +34,15 @@ for source in "${sources[@]}"; do
   object=$out/obj/$(basename "${source%.cpp}").o
   # Rebuild when the source or any header it includes is newer.
   if [ ! -f "$object" ] || [ -n "$(find "$source" $(sed -n 's/^[^:]*://; s/\\$//; p' "$object.d" 2>/dev/null) -newer "$object" 2>/dev/null | head -1)" ]; then
-    clang++-14 "${cxxflags[@]}" -MMD -MF "$object.d" -c "$source" -o "$object"
+    "$clang" "${cxxflags[@]}" -MMD -MF "$object.d" -c "$source" -o "$object"
   fi
   objects+=("$object")
 done
 
 # No entry point and no system interface: the page calls the exports, and
 # the module may import only what imports.txt names.
-clang++-14 --target=wasm32-wasi -nostartfiles -nostdlib++ -fuse-ld=lld \
-  -L/usr/lib/wasm32-wasi -L/usr/lib/llvm-14/lib/clang/14.0.6/lib/wasi \
+"$clang" --target=wasm32-wasi -nostartfiles -nostdlib++ -fuse-ld=lld \
+  -L/usr/lib/wasm32-wasi -L"$runtime" \
   -Wl,--no-entry -Wl,--allow-undefined-file=src/viewer/browser/imports.txt -Wl,--strip-all -Wl,--gc-sections \
   -Wl,-z,stack-size=65536 \
   "${objects[@]}" -o "$out/velmo-plain.wasm"
