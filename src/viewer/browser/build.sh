@@ -22,7 +22,10 @@ mkdir -p "$out/obj" "$site/frames" "$site/icons"
 cxxflags=(--target=wasm32-wasi -std=c++20 -Oz -fno-exceptions -fno-rtti
   -Wall -Wextra -Wpedantic -Werror
   -nostdlibinc -nostdinc++ -isystem /usr/include/wasm32-wasi/c++/v1 -idirafter /usr/include/wasm32-wasi
-  -Isrc)
+  -Isrc
+  # A failed library check stops the module at once, as running out of
+  # memory does (allocation.cpp): there is no C++ runtime library to report it.
+  '-D_LIBCPP_VERBOSE_ABORT(...)=__builtin_trap()')
 # The playback rules as the CMake build lists them (src/playback/sources.txt).
 mapfile -t playback < <(grep '^[^#]' src/playback/sources.txt)
 sources=("${playback[@]/#/src/playback/}"
