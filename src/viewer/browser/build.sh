@@ -49,8 +49,10 @@ done
   -Wl,--no-entry -Wl,--allow-undefined-file=src/viewer/browser/imports.txt -Wl,--strip-all -Wl,--gc-sections \
   -Wl,-z,stack-size=65536 \
   "${objects[@]}" -o "$out/velmo-plain.wasm"
-# The two imports that wait become suspensions the page resumes.
-wasm-opt -Oz --asyncify \
+# The two imports that wait become suspensions the page resumes. Newer WASI
+# C libraries copy and fill memory with the bulk memory instructions, which
+# every browser that runs the page has.
+wasm-opt -Oz --enable-bulk-memory --asyncify \
   --pass-arg=asyncify-imports@env.velmo_load_frame,env.velmo_wait_event \
   "$out/velmo-plain.wasm" -o "$site/velmo.wasm"
 # Only the page's functions: a system interface or a runtime library that
