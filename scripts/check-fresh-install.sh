@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian package on a pristine Debian 12 system and takes it off
+# Installs the Debian package on a pristine Debian system and takes it off
 # again, as a new user would: not part of ./test or CI, because it downloads
 # a base system (about 100 MB; a few minutes), kept for a week in the cache
 # scripts/test-pristine.sh uses.
 #
-#   scripts/check-fresh-install.sh [velmo_<version>_<arch>.deb]
+#   scripts/check-fresh-install.sh [--release CODENAME] [velmo_<version>_<arch>.deb]
 #
-# Without an argument it builds the package with ./package first. Needs root
-# (debootstrap, chroot). In a fresh minimal Debian 12 root made by debootstrap
+# CODENAME: the release to install on, trixie (Debian 13, the default) or
+# bookworm (Debian 12); a package built on one may be tried on the other.
+# Without a package it builds one with ./package first. Needs root
+# (debootstrap, chroot). In a fresh minimal Debian root made by debootstrap
 # from the same archive this machine's apt uses:
 #   1. `apt-get install --no-install-recommends ./velmo_*.deb` must succeed
 #      from the package's own Depends, and the packages it pulls in are listed;
@@ -24,6 +26,8 @@ source scripts/debian-root.sh
 velmo_ensure_packages debootstrap xvfb x11-utils xdotool
 [ "$(id -u)" -eq 0 ] || { echo "check-fresh-install: run as root (debootstrap, chroot)" >&2; exit 1; }
 
+release=${VELMO_RELEASES[0]}
+if [ "${1:-}" = --release ]; then release=${2:?usage: check-fresh-install.sh [--release CODENAME] [deb]}; shift 2; fi
 if [ $# -ge 1 ]; then deb=$(realpath "$1"); else ./package; deb=$(realpath build/package/velmo_*.deb); fi
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/velmo-fresh.XXXXXX")
 root=$work/root
@@ -36,8 +40,8 @@ cleanup() {
 trap cleanup EXIT
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 
-echo "== A pristine Debian 12 root (debootstrap --variant=minbase)"
-velmo_make_debian_root "$root" "${XDG_CACHE_HOME:-$HOME/.cache}/velmo-pristine"
+echo "== A pristine Debian $release root (debootstrap --variant=minbase)"
+velmo_make_debian_root "$release" "$root" "${XDG_CACHE_HOME:-$HOME/.cache}/velmo-pristine"
 mount -t proc proc "$root/proc"
 in_root apt-get update -qq
 # Every file, link and folder in the root, but apt's and dpkg's own records,

@@ -29,6 +29,7 @@ desktop=$root/usr/share/applications/$app_id.desktop
 metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
 manpage=$root/usr/share/man/man1/velmo.1.gz
 version=$(dpkg-deb -f "$deb" Version)
+upstream=${version%%~*}   # without the release it was built for
 
 lintian_clean() {
   # Root is how CI runs; lintian only says it would rather not.
@@ -81,11 +82,17 @@ names_agree() {
 check "desktop entry, icon, window class and AppStream data name $app_id" names_agree
 
 version_agrees() {
-  grep -q "<release version=\"$version\"" "$metainfo" &&
-    zcat "$manpage" | grep -q "^\.TH VELMO 1 .* \"Velmo $version\"" &&
-    grep -q "^project(velmo VERSION $version " CMakeLists.txt
+  grep -q "<release version=\"$upstream\"" "$metainfo" &&
+    zcat "$manpage" | grep -q "^\.TH VELMO 1 .* \"Velmo $upstream\"" &&
+    grep -q "^project(velmo VERSION $upstream " CMakeLists.txt
 }
-check "package, AppStream release, manual page and CMake project are version $version" version_agrees
+check "package, AppStream release, manual page and CMake project are version $upstream" version_agrees
+names_its_release() {
+  local expected
+  expected=$(. /etc/os-release; [ "$ID" != debian ] || echo "~deb${VERSION_ID}u1")
+  [ "$version" = "$upstream$expected" ]
+}
+check "the package version $version names the release it was built for" names_its_release
 
 # The window carries the icon as raw pixels (assets/icons/window/); they must be the
 # same pictures as the PNGs the desktop shows.
