@@ -74,15 +74,53 @@ fetch_source() {
   ensure_deb_src
   rm -rf "$dir/download"
   mkdir -p "$dir/download"
-  (cd "$dir/download" && apt-get "${apt_private[@]}" source -qq "$package=$version" >/dev/null 2>"$dir/download.log") || {
-    cat "$dir/download.log" >&2
-    exit 1
-  }
+  if ! (cd "$dir/download" && apt-get "${apt_private[@]}" source -qq "$package=$version" >/dev/null 2>"$dir/download.log"); then
+    # An archive can miss a file of a source package (seen: a .dsc answered
+    # 404 while its tarballs are there). The tarballs the signed index lists
+    # are then enough: each is checked against its SHA-256 there.
+    grep -q '404' "$dir/download.log" && unpack_without_dsc "$package" "$version" "$dir/download" || {
+      cat "$dir/download.log" >&2
+      exit 1
+    }
+  fi
   local unpacked
   unpacked="$(find "$dir/download" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
   rm -rf "$dir/src"
   mv "$unpacked" "$dir/src"
   rm -rf "$dir/download" "$dir/download.log"
+}
+
+# What dpkg-source -x does for a "3.0 (quilt)" source package, from its
+# tarballs alone: the upstream tarball, the debian/ folder over it, then
+# Debian's patches in their order. Fails for any other format, or when a
+# tarball cannot be had or does not match the index.
+unpack_without_dsc() {
+  local package="$1" version="$2" download="$3" format url name size hash
+  format=$(apt-cache "${apt_private[@]}" showsrc "$package=$version" | sed -n 's/^Format: //p' | head -n 1)
+  [ "$format" = "3.0 (quilt)" ] || return 1
+  echo "The archive misses a file of $package $version; unpacking it from its tarballs" >&2
+  local files=()
+  while read -r url name size hash; do
+    case "$name" in *.dsc) continue ;; esac
+    /usr/lib/apt/apt-helper download-file "${url//\'/}" "$download/$name" "$hash" >/dev/null || return 1
+    files+=("$name")
+  done < <(apt-get "${apt_private[@]}" source --print-uris -qq "$package=$version" | grep "^'")
+  local tree="$download/$package-${version#*:}" file
+  mkdir -p "$tree"
+  for file in "${files[@]}"; do
+    case "$file" in *.orig.tar.*) tar -xf "$download/$file" -C "$tree" --strip-components=1 || return 1 ;; esac
+  done
+  for file in "${files[@]}"; do
+    case "$file" in *.debian.tar.*) tar -xf "$download/$file" -C "$tree" || return 1 ;; esac
+  done
+  if [ -f "$tree/debian/patches/series" ]; then
+    local patch
+    while read -r patch _; do
+      case "$patch" in ''|'#'*) continue ;; esac
+      patch -d "$tree" -p1 -s -F0 <"$tree/debian/patches/$patch" || return 1
+    done <"$tree/debian/patches/series"
+  fi
+  rm -f "${files[@]/#/$download/}"
 }
 
 # Configures and builds a CMake project for Windows, its output in `log`.
