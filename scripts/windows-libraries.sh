@@ -96,7 +96,8 @@ fetch_source() {
 # tarball cannot be had or does not match the index.
 unpack_without_dsc() {
   local package="$1" version="$2" download="$3" format url name size hash
-  format=$(apt-cache "${apt_private[@]}" showsrc "$package=$version" | sed -n 's/^Format: //p' | head -n 1)
+  format=$(apt-cache "${apt_private[@]}" showsrc "$package" |
+           awk -v v="$version" 'BEGIN { RS = "" } $0 ~ "\nVersion: " v "\n" { if (match($0, /\nFormat: [^\n]*/)) { print substr($0, RSTART + 9, RLENGTH - 9); exit } }')
   [ "$format" = "3.0 (quilt)" ] || return 1
   echo "The archive misses a file of $package $version; unpacking it from its tarballs" >&2
   local files=()

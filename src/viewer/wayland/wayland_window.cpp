@@ -26,6 +26,12 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+// Each libwayland and wayland-protocols release adds members to the
+// listeners, for events of interface versions above the ones bound here,
+// which the compositor never sends: the listeners name the members they
+// handle and leave the rest null, on every release.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace velmo {
 namespace {
 
@@ -184,7 +190,7 @@ struct WaylandWindow::Callbacks {
     wl_output_destroy(found->second);
     w.output_names_.erase(found);
   }
-  static constexpr wl_registry_listener kRegistry{Global, GlobalRemoved};
+  static constexpr wl_registry_listener kRegistry{.global = Global, .global_remove = GlobalRemoved};
 
   // --- Outputs and the window's place on them ---
   static void OutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
@@ -194,17 +200,18 @@ struct WaylandWindow::Callbacks {
   static void OutputScale(void* data, wl_output* output, std::int32_t factor) {
     Of(data).output_scales_[output] = std::max(1, factor);
   }
-  static constexpr wl_output_listener kOutput{OutputGeometry, OutputMode, OutputDone, OutputScale, nullptr, nullptr};
+  static constexpr wl_output_listener kOutput{
+      .geometry = OutputGeometry, .mode = OutputMode, .done = OutputDone, .scale = OutputScale};
 
   static void SurfaceEnter(void* data, wl_surface*, wl_output* output) { Of(data).entered_.insert(output); }
   static void SurfaceLeave(void* data, wl_surface*, wl_output* output) { Of(data).entered_.erase(output); }
-  static constexpr wl_surface_listener kSurface{SurfaceEnter, SurfaceLeave};
+  static constexpr wl_surface_listener kSurface{.enter = SurfaceEnter, .leave = SurfaceLeave};
   // The scale the compositor would have the window drawn at (120ths); a
   // change shows at the next Paint.
   static void PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
     Of(data).preferred_scale_ = static_cast<int>(scale);
   }
-  static constexpr wp_fractional_scale_v1_listener kFractionalScale{PreferredScale};
+  static constexpr wp_fractional_scale_v1_listener kFractionalScale{.preferred_scale = PreferredScale};
 
   // --- Seat ---
   static void SeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
@@ -219,7 +226,7 @@ struct WaylandWindow::Callbacks {
     }
   }
   static void SeatName(void*, wl_seat*, const char*) {}
-  static constexpr wl_seat_listener kSeat{SeatCapabilities, SeatName};
+  static constexpr wl_seat_listener kSeat{.capabilities = SeatCapabilities, .name = SeatName};
 
   // --- Pointer: reports gathered until the compositor's frame event ---
   static void PointerAt(WaylandWindow& w, wl_fixed_t x, wl_fixed_t y) {
@@ -268,10 +275,15 @@ struct WaylandWindow::Callbacks {
   static void PointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
   static void PointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
   static void PointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-  static constexpr wl_pointer_listener kPointer{PointerEnter,  PointerLeave,      PointerMotion,
-                                                PointerButton, PointerAxis,       PointerFrame,
-                                                PointerAxisSource, PointerAxisStop, PointerAxisDiscrete,
-                                                nullptr};
+  static constexpr wl_pointer_listener kPointer{.enter = PointerEnter,
+                                                .leave = PointerLeave,
+                                                .motion = PointerMotion,
+                                                .button = PointerButton,
+                                                .axis = PointerAxis,
+                                                .frame = PointerFrame,
+                                                .axis_source = PointerAxisSource,
+                                                .axis_stop = PointerAxisStop,
+                                                .axis_discrete = PointerAxisDiscrete};
 
   // --- Keyboard ---
   static void KeyboardKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
@@ -298,8 +310,12 @@ struct WaylandWindow::Callbacks {
   static void KeyboardRepeat(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
     Of(data).keys_.SetRepeat(rate, delay);
   }
-  static constexpr wl_keyboard_listener kKeyboard{KeyboardKeymap, KeyboardEnter,     KeyboardLeave,
-                                                  KeyboardKey,    KeyboardModifiers, KeyboardRepeat};
+  static constexpr wl_keyboard_listener kKeyboard{.keymap = KeyboardKeymap,
+                                                  .enter = KeyboardEnter,
+                                                  .leave = KeyboardLeave,
+                                                  .key = KeyboardKey,
+                                                  .modifiers = KeyboardModifiers,
+                                                  .repeat_info = KeyboardRepeat};
 
   // --- Drawing ---
   static void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
@@ -307,7 +323,7 @@ struct WaylandWindow::Callbacks {
     wl_callback_destroy(callback);
     if (w.frame_callback_ == callback) w.frame_callback_ = nullptr;
   }
-  static constexpr wl_callback_listener kFrame{FrameDone};
+  static constexpr wl_callback_listener kFrame{.done = FrameDone};
 
   // --- xdg-shell and xdg-decoration, where the window is a toplevel of its own ---
   static void WmBasePing(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
