@@ -103,7 +103,7 @@ unpack_without_dsc() {
   local files=()
   while read -r url name size hash; do
     case "$name" in *.dsc) continue ;; esac
-    /usr/lib/apt/apt-helper download-file "${url//\'/}" "$download/$name" "$hash" >/dev/null || return 1
+    /usr/lib/apt/apt-helper download-file "${url//\'/}" "$download/$name" "$hash" >/dev/null 2>&1 || return 1
     files+=("$name")
   done < <(apt-get "${apt_private[@]}" source --print-uris -qq "$package=$version" | grep "^'")
   local tree="$download/$package-${version#*:}" file
