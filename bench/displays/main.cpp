@@ -367,7 +367,8 @@ int main(int argc, char** argv) {
                                  {"X, 30-bit", "1280x1024x30", ""},
                                  {"Wayland (weston)", "1280x1024x24", "weston"},
                                  {"Wayland (sway)", "1280x1024x24", "sway"},
-                                 {"Wayland (mutter)", "1280x1024x24", "mutter"}};
+                                 {"Wayland (mutter)", "1280x1024x24", "mutter"},
+                                 {"Wayland (KWin)", "1280x1024x24", "kwin"}};
   if (!only.empty()) {
     std::erase_if(kinds, [&](const DisplayKind& kind) { return kind.name != only; });
     if (kinds.empty()) {

@@ -218,6 +218,7 @@ std::unique_ptr<NestedCompositor> StartCompositor(const std::string& name, const
                                                   int height) {
   if (name == "sway") return std::make_unique<SwayServer>(x_display, width, height);
   if (name == "mutter") return std::make_unique<MutterServer>(x_display, width, height);
+  if (name == "kwin") return std::make_unique<KWinServer>(x_display, width, height, 1.0);
   return std::make_unique<WestonServer>(WestonOptions{x_display, width, height});
 }
 

@@ -92,7 +92,7 @@ class KWinServer final : public SessionBusCompositor {
   std::string Name() const override { return "kwin"; }
 };
 
-// A nested compositor by name: "weston", "sway" or "mutter".
+// A nested compositor by name: "weston", "sway", "mutter" or "kwin" (at scale 1).
 std::unique_ptr<NestedCompositor> StartCompositor(const std::string& name, const std::string& x_display,
                                                   int width, int height);
 
