@@ -54,7 +54,8 @@ std::vector<std::pair<int, std::vector<std::uint8_t>>> IconFiles() {
     icons.emplace_back(std::stoi(name.substr(6)),
                        std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
   }
-  std::sort(icons.begin(), icons.end());
+  // By size alone: each size is one file.
+  std::sort(icons.begin(), icons.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return icons;
 }
 
