@@ -71,6 +71,12 @@ class WaylandWindowTest : public ::testing::TestWithParam<std::string> {
     // A Windows build under Wine is no Wayland client.
     VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
     compositor_ = testkit::StartCompositor(GetParam(), server_->Display(), 1280, 960);
+    // The compositor's pointer at its output's far corner, off the window
+    // to come: some (mutter 48) put theirs at the output's middle, where
+    // it would set the window's pace before any test moves it.
+    const Rect output = x_->Geometry(compositor_->OutputWindow());
+    x_->MovePointerOnScreen(output.x + output.width + 10, output.y + output.height + 10);
+    x_->MovePointer(compositor_->OutputWindow(), output.width - 1, output.height - 1);
   }
   void TearDown() override { compositor_.reset(); }
 
