@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -200,6 +201,19 @@ constexpr const char* kKWinProgram = "/usr/bin/kwin_wayland";
 constexpr const char* kKWinSocket = "velmo-test-kwin";
 
 bool KWinServer::Installed() { return std::filesystem::exists(kKWinProgram); }
+
+int KWinServer::MajorVersion() {
+  // The package's version, "EPOCH:MAJOR.MINOR...": the program itself may
+  // not start outside a copy (its file capability).
+  FILE* query = popen("dpkg-query -W -f='${Version}' kwin-wayland 2>/dev/null", "r");
+  if (query == nullptr) return 0;
+  char text[64] = {};
+  const std::size_t length = std::fread(text, 1, sizeof text - 1, query);
+  pclose(query);
+  std::string version(text, length);
+  if (const auto colon = version.find(':'); colon != std::string::npos) version.erase(0, colon + 1);
+  return std::atoi(version.c_str());
+}
 
 KWinServer::KWinServer(const std::string& x_display, int width, int height, double scale)
     : SessionBusCompositor("velmo-kwin", kKWinSocket) {

@@ -85,6 +85,8 @@ class KWinServer final : public SessionBusCompositor {
  public:
   // Whether KWin is installed at all.
   static bool Installed();
+  // The installed KWin's major version (5 on Debian 12, 6 on 13); 0 if unknown.
+  static int MajorVersion();
   // `width` x `height` logical pixels at `scale`, the output window that
   // many device pixels. Throws std::runtime_error if KWin does not come up.
   KWinServer(const std::string& x_display, int width, int height, double scale);

@@ -346,10 +346,16 @@ std::optional<std::pair<int, int>> WindowCorner(const testkit::Picture& shot, co
 // pixels each way (1527 x 1104); at 1.25 and 1.75 its width is not (1272.5,
 // 1781.5), and KWin 5.27 draws the buffer there shifted by parts of a
 // pixel, off the device grid: only 1.5 is held to. Skipped where KWin is
-// not installed.
+// not installed, and on KWin 6, whose nested output offers no fractional
+// scale to its windows.
 TEST(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
   if (!testkit::KWinServer::Installed()) GTEST_SKIP() << "KWin (kwin_wayland) is not installed";
+  // KWin 6 draws its nested output at 1.5 but offers its windows a preferred
+  // scale of 1 (120ths: 120), and scales their buffers up itself.
+  if (testkit::KWinServer::MajorVersion() >= 6) {
+    GTEST_SKIP() << "not on this release: KWin 6's nested output offers its windows no fractional scale";
+  }
   XvfbServer server({"2400x1800x24", ""});
   testkit::KWinServer kwin(server.Display(), 1400, 1100, 1.5);
   XClient x(server.Display());
