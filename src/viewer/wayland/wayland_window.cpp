@@ -25,6 +25,9 @@
 #include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+#ifdef VELMO_CURSOR_SHAPE
+#include "cursor-shape-v1-client-protocol.h"
+#endif
 
 // Each libwayland and wayland-protocols release adds members to the
 // listeners, for events of interface versions above the ones bound here,
@@ -180,6 +183,12 @@ struct WaylandWindow::Callbacks {
       w.fraction_manager_ = static_cast<wp_fractional_scale_manager_v1*>(
           wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
     }
+#ifdef VELMO_CURSOR_SHAPE
+    else if (is == wp_cursor_shape_manager_v1_interface.name && w.cursor_shapes_ == nullptr) {
+      w.cursor_shapes_ = static_cast<wp_cursor_shape_manager_v1*>(
+          wl_registry_bind(registry, name, &wp_cursor_shape_manager_v1_interface, 1));
+    }
+#endif
   }
   static void GlobalRemoved(void* data, wl_registry*, std::uint32_t name) {
     WaylandWindow& w = Of(data);
@@ -510,6 +519,11 @@ void WaylandWindow::Close() {
   if (first_frame_.valid()) first_frame_.wait();
   if (arrow_surface_ != nullptr) wl_surface_destroy(arrow_surface_);
   if (arrow_theme_ != nullptr) wl_cursor_theme_destroy(arrow_theme_);
+#ifdef VELMO_CURSOR_SHAPE
+  if (arrow_device_ != nullptr) wp_cursor_shape_device_v1_destroy(arrow_device_);
+  if (cursor_shapes_ != nullptr) wp_cursor_shape_manager_v1_destroy(cursor_shapes_);
+#endif
+  arrow_device_ = nullptr, cursor_shapes_ = nullptr;
   if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
   if (frame_ != nullptr) libdecor_frame_unref(frame_);
   if (decor_ != nullptr) libdecor_unref(decor_);
@@ -694,8 +708,17 @@ void WaylandWindow::Pump(std::optional<Clock::time_point> until) {
 
 void WaylandWindow::ShowArrow(std::uint32_t serial) {
   // Wayland leaves the pointer's look over a window to its client: the
-  // desktop's usual arrow, from its cursor theme, at the window's scale.
-  // Loaded when the pointer first comes, not before the first picture.
+  // desktop's usual arrow, by name where the compositor offers cursor
+  // shapes (it draws its own theme's, at the output's scale), else from
+  // the cursor theme at the window's scale, loaded when the pointer first
+  // comes, not before the first picture.
+#ifdef VELMO_CURSOR_SHAPE
+  if (cursor_shapes_ != nullptr) {
+    if (arrow_device_ == nullptr) arrow_device_ = wp_cursor_shape_manager_v1_get_pointer(cursor_shapes_, pointer_);
+    wp_cursor_shape_device_v1_set_shape(arrow_device_, serial, WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_DEFAULT);
+    return;
+  }
+#endif
   const int scale = Scale();
   if (arrow_theme_ == nullptr || arrow_scale_ != scale) {
     if (arrow_theme_ != nullptr) wl_cursor_theme_destroy(arrow_theme_);

@@ -36,6 +36,8 @@ struct wl_shm;
 struct wl_surface;
 struct xdg_surface;
 struct xdg_toplevel;
+struct wp_cursor_shape_device_v1;
+struct wp_cursor_shape_manager_v1;
 struct wp_fractional_scale_manager_v1;
 struct wp_fractional_scale_v1;
 struct wp_viewport;
@@ -167,6 +169,9 @@ class WaylandWindow final : public ViewerPort {
     std::vector<std::pair<bool, std::uint32_t>> left_presses;  // down?, time (ms), in order
   } pointer_frame_;  // pointer reports gathered until the compositor's frame event
   std::deque<InputEvent> queued_;
+  // Where the compositor offers cursor shapes: the arrow by name, no theme.
+  wp_cursor_shape_manager_v1* cursor_shapes_ = nullptr;
+  wp_cursor_shape_device_v1* arrow_device_ = nullptr;  // the pointer's
   wl_cursor_theme* arrow_theme_ = nullptr;
   wl_cursor* arrow_ = nullptr;
   wl_surface* arrow_surface_ = nullptr;
