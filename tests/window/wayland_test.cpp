@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -112,6 +113,46 @@ TEST_P(WaylandWindowTest, PlaysItsFramesUnscaledInsideTheSunkenEdge) {
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[1], (seen[0] + 1) % FrameCount);
   EXPECT_EQ(seen[2], (seen[1] + 1) % FrameCount);
+}
+
+// The arrow over the picture: asked for by name where the compositor offers
+// cursor shapes and the program was built with them (its release's
+// wayland-protocols has cursor-shape-v1), with no cursor theme loaded; else
+// a buffer of the theme's arrow. Read from the program's own protocol log.
+TEST_P(WaylandWindowTest, AsksForTheArrowByNameWhereTheCompositorOffersIt) {
+  const auto log_path =
+      std::filesystem::temp_directory_path() / ("velmo-wayland-debug-" + std::to_string(getpid()));
+  VelmoOptions options;
+  options.env = {"WAYLAND_DEBUG=1"};
+  options.stderr_path = log_path.string();
+  const auto read_log = [&] {
+    std::ifstream in(log_path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  {
+    VelmoSession velmo = Start(std::move(options));
+    ASSERT_NO_FATAL_FAILURE(WaitForPlaying(velmo));
+    velmo.MovePointer(kRight / 2, kBottom / 2);
+    const auto give_up = std::chrono::steady_clock::now() + kLong;
+    while (read_log().find(".set_shape(") == std::string::npos &&
+           read_log().find(".set_cursor(") == std::string::npos && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+  }
+  const std::string text = read_log();
+  std::filesystem::remove(log_path);
+  const bool offered = text.find("\"wp_cursor_shape_manager_v1\"") != std::string::npos;
+#ifdef VELMO_CURSOR_SHAPE
+  const bool by_name = offered;
+#else
+  const bool by_name = false;
+#endif
+  if (by_name) {
+    EXPECT_NE(text.find("wp_cursor_shape_device_v1"), std::string::npos) << "no cursor shape device asked for";
+    EXPECT_NE(text.find(".set_shape("), std::string::npos) << "the arrow not asked for by name";
+  } else {
+    EXPECT_NE(text.find(".set_cursor("), std::string::npos) << "no arrow set (cursor shapes offered: " << offered << ")";
+  }
 }
 
 TEST_P(WaylandWindowTest, KeysAndThePointerSteerItAsOnX) {
