@@ -72,9 +72,13 @@ std::string SwayRuntimeDir(const std::optional<RunAs>& user) {
 }
 
 // No bar, no XWayland; the output as large as asked.
-void WriteSwayConfig(const std::string& runtime_dir, int width, int height) {
-  std::ofstream(runtime_dir + "/config") << "xwayland disable\n"
-                                         << "output * resolution " << width << "x" << height << "\n";
+// The output `width` x `height` device pixels at `scale` (logical pixels:
+// that divided by the scale).
+void WriteSwayConfig(const std::string& runtime_dir, int width, int height, double scale) {
+  std::ofstream config(runtime_dir + "/config");
+  config << "xwayland disable\n"
+         << "output * resolution " << width << "x" << height << "\n";
+  if (scale != 1.0) config << "output * scale " << scale << "\n";
 }
 
 // sway on the X backend, drawing on the CPU, in one X window.
@@ -105,10 +109,10 @@ std::vector<pid_t> Children(pid_t pid) {
 
 }  // namespace
 
-SwayServer::SwayServer(const std::string& x_display, int width, int height)
+SwayServer::SwayServer(const std::string& x_display, int width, int height, double scale)
     : user_(geteuid() == 0 ? std::optional<RunAs>(SwayUser()) : std::nullopt),
       runtime_dir_(SwayRuntimeDir(user_)) {
-  WriteSwayConfig(runtime_dir_, width, height);
+  WriteSwayConfig(runtime_dir_, static_cast<int>(width * scale), static_cast<int>(height * scale), scale);
   process_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"sway", "--config", runtime_dir_ + "/config"},
       ChildProcess::Options{SwayEnvironment(runtime_dir_, x_display), runtime_dir_, "/dev/null",
@@ -202,17 +206,19 @@ constexpr const char* kKWinSocket = "velmo-test-kwin";
 
 bool KWinServer::Installed() { return std::filesystem::exists(kKWinProgram); }
 
-int KWinServer::MajorVersion() {
-  // The package's version, "EPOCH:MAJOR.MINOR...": the program itself may
-  // not start outside a copy (its file capability).
-  FILE* query = popen("dpkg-query -W -f='${Version}' kwin-wayland 2>/dev/null", "r");
-  if (query == nullptr) return 0;
+std::pair<int, int> PackageVersion(const std::string& package) {
+  // "EPOCH:MAJOR.MINOR...": asked of dpkg, since a program may not start
+  // outside a copy (KWin's file capability).
+  const std::string command = "dpkg-query -W -f='${Version}' " + package + " 2>/dev/null";
+  FILE* query = popen(command.c_str(), "r");
+  if (query == nullptr) return {0, 0};
   char text[64] = {};
   const std::size_t length = std::fread(text, 1, sizeof text - 1, query);
   pclose(query);
   std::string version(text, length);
   if (const auto colon = version.find(':'); colon != std::string::npos) version.erase(0, colon + 1);
-  return std::atoi(version.c_str());
+  const auto dot = version.find('.');
+  return {std::atoi(version.c_str()), dot == std::string::npos ? 0 : std::atoi(version.c_str() + dot + 1)};
 }
 
 KWinServer::KWinServer(const std::string& x_display, int width, int height, double scale)

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/child_process.h"
@@ -15,8 +16,9 @@ namespace velmo::testkit {
 // (velmo-test, made with useradd if missing).
 class SwayServer final : public NestedCompositor {
  public:
-  // Throws std::runtime_error if sway does not come up.
-  SwayServer(const std::string& x_display, int width, int height);
+  // `width` x `height` logical pixels at `scale`, the output window that
+  // many device pixels. Throws std::runtime_error if sway does not come up.
+  SwayServer(const std::string& x_display, int width, int height, double scale = 1.0);
   ~SwayServer() override;
 
   std::string Name() const override { return "sway"; }
@@ -85,14 +87,15 @@ class KWinServer final : public SessionBusCompositor {
  public:
   // Whether KWin is installed at all.
   static bool Installed();
-  // The installed KWin's major version (5 on Debian 12, 6 on 13); 0 if unknown.
-  static int MajorVersion();
   // `width` x `height` logical pixels at `scale`, the output window that
   // many device pixels. Throws std::runtime_error if KWin does not come up.
   KWinServer(const std::string& x_display, int width, int height, double scale);
 
   std::string Name() const override { return "kwin"; }
 };
+
+// An installed Debian package's version: {major, minor}; {0, 0} if not installed.
+std::pair<int, int> PackageVersion(const std::string& package);
 
 // A nested compositor by name: "weston", "sway", "mutter" or "kwin" (at scale 1).
 std::unique_ptr<NestedCompositor> StartCompositor(const std::string& name, const std::string& x_display,

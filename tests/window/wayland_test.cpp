@@ -380,30 +380,44 @@ std::optional<std::pair<int, int>> WindowCorner(const testkit::Picture& shot, co
   return std::nullopt;
 }
 
-// KWin scales its output by 1.5 and offers the window its fractional scale:
-// the window draws the output's device pixels itself, each showing exactly
-// one picture pixel (runs of 1 and 2 device pixels), which KWin puts on
-// its output unfiltered. At 1.5 the window is a whole number of device
-// pixels each way (1527 x 1104); at 1.25 and 1.75 its width is not (1272.5,
-// 1781.5), and KWin 5.27 draws the buffer there shifted by parts of a
-// pixel, off the device grid: only 1.5 is held to. Skipped where KWin is
-// not installed, and on KWin 6, whose nested output offers no fractional
-// scale to its windows.
-TEST(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
+// A compositor that scales its output by 1.5 and offers the window its
+// fractional scale (KWin, sway from 1.8): the window draws the output's
+// device pixels itself, each showing exactly one picture pixel (runs of 1
+// and 2 device pixels), which the compositor puts on its output
+// unfiltered. At 1.5 the window is a whole number of device pixels each way
+// (1527 x 1104); at 1.25 and 1.75 its width is not (1272.5, 1781.5), and
+// KWin 5.27 draws the buffer there shifted by parts of a pixel, off the
+// device grid: only 1.5 is held to. Skipped where the compositor is not
+// installed, and where its release's version offers no fractional scale
+// to its windows (KWin 6's nested output, sway before 1.8).
+class WaylandAtOneAndAHalf : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
-  if (!testkit::KWinServer::Installed()) GTEST_SKIP() << "KWin (kwin_wayland) is not installed";
+  const std::string name = GetParam();
+  const auto [major, minor] = testkit::PackageVersion(name == "kwin" ? "kwin-wayland" : name);
+  if (major == 0) GTEST_SKIP() << name << " is not installed";
   // KWin 6 draws its nested output at 1.5 but offers its windows a preferred
   // scale of 1 (120ths: 120), and scales their buffers up itself.
-  if (testkit::KWinServer::MajorVersion() >= 6) {
+  if (name == "kwin" && major >= 6) {
     GTEST_SKIP() << "not on this release: KWin 6's nested output offers its windows no fractional scale";
   }
+  if (name == "sway" && major == 1 && minor < 8) {
+    GTEST_SKIP() << "not on this release: sway " << major << "." << minor << " offers no fractional scale";
+  }
   XvfbServer server({"2400x1800x24", ""});
-  testkit::KWinServer kwin(server.Display(), 1400, 1100, 1.5);
+  std::unique_ptr<testkit::NestedCompositor> compositor;
+  if (name == "kwin") {
+    compositor = std::make_unique<testkit::KWinServer>(server.Display(), 1400, 1100, 1.5);
+  } else {
+    compositor = std::make_unique<testkit::SwayServer>(server.Display(), 1400, 1100, 1.5);
+  }
   XClient x(server.Display());
-  const Rect output = x.Geometry(kwin.OutputWindow());
-  x.MovePointer(kwin.OutputWindow(), output.width - 1, output.height - 1);
-  ChildProcess velmo(TestSetup().program.Argv(),
-                     {ProgramEnvironment(kwin.ClientEnvironment(), {"DISPLAY"}), "", {}, {}});
+  const Rect output = x.Geometry(compositor->OutputWindow());
+  x.MovePointer(compositor->OutputWindow(), output.width - 1, output.height - 1);
+  ChildProcess velmo(ProgramArgvFor(*compositor),
+                     {ProgramEnvironment(compositor->ClientEnvironment(), {"DISPLAY"}), "", {}, {}, false,
+                      compositor->ClientUser()});
   const NearestGrid grid(ClientWidth, ClientHeight, 180);
   const FrameMatcher matcher(VisibleWidth, VisibleHeight, testkit::MatchRule{});
   // Device pixel of the screenshot showing picture pixel (x, y).
@@ -417,7 +431,7 @@ TEST(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   const auto give_up = std::chrono::steady_clock::now() + kLong;
   while (!frame && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(milliseconds(100));
-    if (!ReadSteady(x, kwin.OutputWindow(), shot)) continue;
+    if (!ReadSteady(x, compositor->OutputWindow(), shot)) continue;
     const auto found = WindowCorner(shot, grid);
     if (!found || found->first + grid.Columns.Device() > shot.width ||
         found->second + grid.Rows.Device() > shot.height) {
@@ -433,7 +447,7 @@ TEST(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
     }
     frame = matcher.Match(picture);
   }
-  ASSERT_TRUE(frame) << "no frame at 1.5 times its size, whole, on KWin's output";
+  ASSERT_TRUE(frame) << "no frame at 1.5 times its size, whole, on " << name << "'s output";
   // Every device pixel of the picture is the picture pixel it shows, unmixed.
   const auto [left, right] = grid.Columns.Span(SurfaceBorder, SurfaceBorder + VisibleWidth);
   const auto [top, bottom] = grid.Rows.Span(SurfaceBorder, SurfaceBorder + VisibleHeight);
@@ -463,6 +477,9 @@ TEST(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   }
   EXPECT_EQ(changed, 0) << "picture pixels unlike frame " << *frame << "'s, of " << VisibleWidth * VisibleHeight;
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandAtOneAndAHalf, ::testing::Values("kwin", "sway"),
+                         [](const auto& info) { return info.param; });
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandWindowTest, ::testing::Values("weston", "sway", "mutter"),
                          [](const auto& info) { return info.param; });
