@@ -108,10 +108,20 @@ TEST_F(KeyboardInputTest, AHeldKeyRepeatsAsTheCompositorAsks) {
   EXPECT_EQ(*keys_.NextRepeat(), t0 + std::chrono::milliseconds(640));
   keys_.Key(KEY_DOT, false, t0 + std::chrono::milliseconds(650), queue);
   EXPECT_FALSE(keys_.NextRepeat()) << "released";
-  // Rate 0: no repeat at all; a modifier never repeats.
+  // Rate 0 (a desktop with key repeat off): no repeat at all, even asked
+  // for one with a key held; a modifier never repeats.
+  keys_.Key(KEY_DOT, true, t0, queue);
   keys_.SetRepeat(0, 600);
+  const std::size_t typed = queue.size();
+  keys_.Repeat(t0 + std::chrono::seconds(5), queue);
+  EXPECT_EQ(queue.size(), typed) << "repeated at rate 0";
   keys_.Key(KEY_DOT, true, t0, queue);
   EXPECT_FALSE(keys_.NextRepeat());
+  keys_.Repeat(t0 + std::chrono::seconds(5), queue);
+  keys_.SetRepeat(-1, 600);
+  keys_.Key(KEY_DOT, true, t0, queue);
+  keys_.Repeat(t0 + std::chrono::seconds(5), queue);
+  EXPECT_EQ(queue.size(), typed + 2) << "a negative rate repeats nothing either";
   keys_.SetRepeat(25, 600);
   keys_.Key(KEY_LEFTSHIFT, true, t0, queue);
   EXPECT_FALSE(keys_.NextRepeat());

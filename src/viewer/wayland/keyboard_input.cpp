@@ -97,8 +97,10 @@ std::optional<KeyboardInput::Clock::time_point> KeyboardInput::NextRepeat() cons
 }
 
 void KeyboardInput::Repeat(Clock::time_point now, std::deque<InputEvent>& queue) {
+  // A rate of 0 (or below, which the protocol's signed value allows) means
+  // no repeat: checked before it divides.
+  if (!held_ || rate_ <= 0 || next_repeat_ > now) return;
   const Clock::duration interval = std::chrono::microseconds(1000000 / rate_);
-  if (!held_ || next_repeat_ > now) return;
   Type(*held_, queue);
   // Repeats missed while the program was busy are dropped, not piled up.
   next_repeat_ = std::max(next_repeat_ + interval, now);

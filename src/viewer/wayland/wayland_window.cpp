@@ -295,15 +295,21 @@ struct WaylandWindow::Callbacks {
                                                 .axis_discrete = PointerAxisDiscrete};
 
   // --- Keyboard ---
+  // A keymap that cannot be read or compiled leaves the last good one in
+  // use, and says so once: the keys would otherwise stop without a word.
   static void KeyboardKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+    bool taken = false;
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
       void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
       if (text != MAP_FAILED) {
-        Of(data).keys_.SetKeymap(static_cast<const char*>(text), size);
+        taken = Of(data).keys_.SetKeymap(static_cast<const char*>(text), size);
         munmap(text, size);
       }
     }
     close(fd);
+    if (!taken) {
+      std::fprintf(stderr, "velmo: the compositor's keymap cannot be used; the keys keep the keymap they had\n");
+    }
   }
   static void KeyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
   static void KeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) { Of(data).keys_.Leave(); }
