@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "kit/pointer_enter.h"
 #include "kit/weston_server.h"
 
 namespace velmo::testkit {
@@ -118,6 +119,7 @@ SwayServer::SwayServer(const std::string& x_display, int width, int height, doub
       ChildProcess::Options{SwayEnvironment(runtime_dir_, x_display), runtime_dir_, "/dev/null",
                             runtime_dir_ + "/log", false, user_});
   socket_ = WaitForCompositor(*process_, runtime_dir_, "wayland-", x_display, output_, "sway");
+  EnterOutputWindow(x_display, output_, false);
 }
 
 SwayServer::~SwayServer() {
@@ -177,6 +179,7 @@ void SessionBusCompositor::Start(const std::vector<std::string>& command, const 
   process_ = std::make_unique<ChildProcess>(
       in_session, ChildProcess::Options{environment, runtime_dir_, "/dev/null", runtime_dir_ + "/log"});
   WaitForCompositor(*process_, runtime_dir_, socket_, x_display, output_, what);
+  EnterOutputWindow(x_display, output_, false);
   compositor_pid_ = process_->Pid();
   for (const pid_t child : Children(process_->Pid())) compositor_pid_ = child;
 }
