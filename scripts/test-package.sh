@@ -41,7 +41,16 @@ lintian_clean() {
 check "lintian: no error, no warning" lintian_clean
 
 check "desktop-file-validate" desktop-file-validate "$desktop"
-check "appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
+# AppStream 1.0 (Debian 13) asks every component for a home page, which the
+# project does not have yet (below): that one report counts as information;
+# any other warning or error fails.
+appstream_valid() {
+  local report
+  report=$(appstreamcli validate --no-net "$1" 2>&1) && return 0
+  printf '%s\n' "$report"
+  ! grep -E '^[EW]: ' <<<"$report" | grep -vq ': url-homepage-missing$'
+}
+check "appstreamcli validate --no-net (no home page aside)" appstream_valid "$metainfo"
 
 # The project has no web site of its own yet: no home page, no screenshot
 # address, that could be a stranger's. Named at build time, they appear and
