@@ -128,3 +128,13 @@ velmo_ensure_web_test_modules() {
     (cd "$folder" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   fi
 }
+
+# Whether the release's AppStream is 1.0 or newer, which asks every
+# component for a home page (Debian 13 on): ./package then tells lintian's
+# AppStream check that the project has none yet, and the package checks
+# expect that override in the package.
+velmo_appstream_asks_homepage() {
+  local version
+  version=$(apt-cache policy appstream 2>/dev/null | sed -n 's/^ *Candidate: //p')
+  [ -n "$version" ] && [ "$version" != "(none)" ] && dpkg --compare-versions "$version" ge 1.0
+}
