@@ -78,12 +78,14 @@ check "manual page: mandoc -T lint and groff -man -ww -z" man_clean
 # Where the release's AppStream is 1.0 or newer, also lintian's override for
 # the home page the project does not have yet (./package).
 file_list() {
-  local expected=(tests/package/files.txt)
+  local expected
+  expected=$(cat tests/package/files.txt)
   if velmo_appstream_asks_homepage; then
-    expected+=(<(printf '%s\n' "drwxr-xr-x root/root ./usr/share/lintian/" \
-      "drwxr-xr-x root/root ./usr/share/lintian/overrides/" "-rw-r--r-- root/root ./usr/share/lintian/overrides/velmo"))
+    expected+=$'\n'"drwxr-xr-x root/root ./usr/share/lintian/"
+    expected+=$'\n'"drwxr-xr-x root/root ./usr/share/lintian/overrides/"
+    expected+=$'\n'"-rw-r--r-- root/root ./usr/share/lintian/overrides/velmo"
   fi
-  diff -u <(cat "${expected[@]}" | sort) <(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort)
+  diff -u <(sort <<<"$expected") <(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort)
 }
 check "the package holds exactly tests/package/files.txt" file_list
 
