@@ -92,22 +92,12 @@ std::vector<std::string> SwayEnvironment(const std::string& runtime_dir, const s
 constexpr const char* kMutterSocket = "velmo-test-mutter";
 
 // mutter's settings and caches go into the private folder too; its output as
-// large as asked, in device pixels, at `scale`.
+// large as asked.
 std::vector<std::string> MutterEnvironment(const std::string& runtime_dir, const std::string& x_display, int width,
-                                           int height, double scale) {
-  std::vector<std::string> set{"XDG_RUNTIME_DIR=" + runtime_dir, "HOME=" + runtime_dir, "DISPLAY=" + x_display,
-                               "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(width) + "x" + std::to_string(height)};
-  if (scale != 1.0) {
-    // A fractional scale needs mutter's experimental framebuffer scaling,
-    // a setting of its own: kept in a settings file of the private folder.
-    const std::string folder = runtime_dir + "/.config/glib-2.0/settings";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/keyfile") << "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
-    std::ostringstream scale_text;
-    scale_text << scale;
-    set.insert(set.end(), {"GSETTINGS_BACKEND=keyfile", "MUTTER_DEBUG_DUMMY_MONITOR_SCALES=" + scale_text.str()});
-  }
-  return EnvironmentWith(set, {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"});
+                                           int height) {
+  return EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir, "HOME=" + runtime_dir, "DISPLAY=" + x_display,
+                          "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(width) + "x" + std::to_string(height)},
+                         {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"});
 }
 
 std::vector<pid_t> Children(pid_t pid) {
@@ -208,12 +198,10 @@ std::vector<std::string> SessionBusCompositor::ClientEnvironment() const {
   return {"WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
 }
 
-MutterServer::MutterServer(const std::string& x_display, int width, int height, double scale)
+MutterServer::MutterServer(const std::string& x_display, int width, int height)
     : SessionBusCompositor("velmo-mutter", kMutterSocket) {
   Start({"mutter", "--wayland", "--nested", "--no-x11", std::string("--wayland-display=") + kMutterSocket},
-        MutterEnvironment(RuntimeDir(), x_display, static_cast<int>(width * scale), static_cast<int>(height * scale),
-                          scale),
-        x_display, "mutter");
+        MutterEnvironment(RuntimeDir(), x_display, width, height), x_display, "mutter");
 }
 
 constexpr const char* kKWinProgram = "/usr/bin/kwin_wayland";

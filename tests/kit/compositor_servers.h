@@ -73,11 +73,8 @@ class SessionBusCompositor : public NestedCompositor {
 // GNOME's mutter as a nested Wayland compositor (no X11 clients).
 class MutterServer final : public SessionBusCompositor {
  public:
-  // `width` x `height` logical pixels at `scale` (a fraction needs mutter's
-  // experimental framebuffer scaling, which this turns on), the output
-  // window that many device pixels. Throws std::runtime_error if mutter
-  // does not come up.
-  MutterServer(const std::string& x_display, int width, int height, double scale = 1.0);
+  // Throws std::runtime_error if mutter does not come up.
+  MutterServer(const std::string& x_display, int width, int height);
 
   std::string Name() const override { return "mutter"; }
 };

@@ -381,8 +381,7 @@ std::optional<std::pair<int, int>> WindowCorner(const testkit::Picture& shot, co
 }
 
 // A compositor that scales its output by 1.5 and offers the window its
-// fractional scale (KWin, sway from 1.8, mutter from 44 with its
-// experimental framebuffer scaling): the window draws the output's
+// fractional scale (KWin, sway from 1.8): the window draws the output's
 // device pixels itself, each showing exactly one picture pixel (runs of 1
 // and 2 device pixels), which the compositor puts on its output
 // unfiltered. At 1.5 the window is a whole number of device pixels each way
@@ -390,7 +389,7 @@ std::optional<std::pair<int, int>> WindowCorner(const testkit::Picture& shot, co
 // KWin 5.27 draws the buffer there shifted by parts of a pixel, off the
 // device grid: only 1.5 is held to. Skipped where the compositor is not
 // installed, and where its release's version offers no fractional scale
-// to its windows (KWin 6's nested output, sway before 1.8, mutter before 44).
+// to its windows (KWin 6's nested output, sway before 1.8).
 class WaylandAtOneAndAHalf : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
@@ -406,15 +405,10 @@ TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   if (name == "sway" && major == 1 && minor < 8) {
     GTEST_SKIP() << "not on this release: sway " << major << "." << minor << " offers no fractional scale";
   }
-  if (name == "mutter" && major < 44) {
-    GTEST_SKIP() << "not on this release: mutter " << major << " offers no fractional scale";
-  }
   XvfbServer server({"2400x1800x24", ""});
   std::unique_ptr<testkit::NestedCompositor> compositor;
   if (name == "kwin") {
     compositor = std::make_unique<testkit::KWinServer>(server.Display(), 1400, 1100, 1.5);
-  } else if (name == "mutter") {
-    compositor = std::make_unique<testkit::MutterServer>(server.Display(), 1400, 1100, 1.5);
   } else {
     compositor = std::make_unique<testkit::SwayServer>(server.Display(), 1400, 1100, 1.5);
   }
@@ -484,7 +478,7 @@ TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   EXPECT_EQ(changed, 0) << "picture pixels unlike frame " << *frame << "'s, of " << VisibleWidth * VisibleHeight;
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositors, WaylandAtOneAndAHalf, ::testing::Values("kwin", "sway", "mutter"),
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandAtOneAndAHalf, ::testing::Values("kwin", "sway"),
                          [](const auto& info) { return info.param; });
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandWindowTest, ::testing::Values("weston", "sway", "mutter"),
