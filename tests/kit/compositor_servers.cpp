@@ -207,8 +207,6 @@ MutterServer::MutterServer(const std::string& x_display, int width, int height)
 constexpr const char* kKWinProgram = "/usr/bin/kwin_wayland";
 constexpr const char* kKWinSocket = "velmo-test-kwin";
 
-bool KWinServer::Installed() { return std::filesystem::exists(kKWinProgram); }
-
 std::pair<int, int> PackageVersion(const std::string& package) {
   // "EPOCH:MAJOR.MINOR...": asked of dpkg, since a program may not start
   // outside a copy (KWin's file capability).

@@ -85,8 +85,6 @@ class MutterServer final : public SessionBusCompositor {
 // container: a plain copy of it runs.
 class KWinServer final : public SessionBusCompositor {
  public:
-  // Whether KWin is installed at all.
-  static bool Installed();
   // `width` x `height` logical pixels at `scale`, the output window that
   // many device pixels. Throws std::runtime_error if KWin does not come up.
   KWinServer(const std::string& x_display, int width, int height, double scale);
