@@ -21,6 +21,7 @@
 #include "frontend/window_caption.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/jpeg_decoder.h"
+#include "kit/seat_proxy.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -477,6 +478,46 @@ TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   }
   EXPECT_EQ(changed, 0) << "picture pixels unlike frame " << *frame << "'s, of " << VisibleWidth * VisibleHeight;
 }
+
+// A keyboard and a pointer that go away and come back (a Bluetooth keyboard
+// asleep and awake, a KVM switch, an on-screen keyboard): the program lets
+// go of the devices that went, takes the new ones, and they steer it. The
+// compositor's connection runs through a proxy that makes its seats lose
+// their devices and regain them, as they would on a real unplug.
+class WaylandSeatChangeTest : public WaylandWindowTest {};
+
+TEST_P(WaylandSeatChangeTest, AKeyboardAndAPointerThatComeBackSteerIt) {
+  testkit::SeatProxy proxy(*compositor_);
+  VelmoOptions options;
+  options.compositor = &proxy;
+  VelmoSession velmo(server_->Display(), *x_, *matcher_, std::move(options));
+  ASSERT_NO_FATAL_FAILURE(WaitForPlaying(velmo));
+  ASSERT_TRUE(proxy.WaitForDevices(kLong)) << "no keyboard and pointer taken at the start";
+  for (int round = 0; round < 2; ++round) {
+    proxy.LimitCapabilities(0);
+    ASSERT_TRUE(proxy.WaitForReleases(kLong)) << "the keyboard and pointer that went are kept (round " << round << ")";
+    proxy.RestoreCapabilities();
+    ASSERT_TRUE(proxy.WaitForDevices(kLong)) << "no new keyboard or pointer taken (round " << round << ")";
+  }
+  // The new keyboard's keys: '/' pauses, '.' steps.
+  x_->Focus(compositor_->OutputWindow());
+  x_->PressKey("slash");
+  const auto paused = velmo.SettledFrame(milliseconds(300), kLong);
+  ASSERT_TRUE(paused) << "no pause after '/' on the keyboard that came back";
+  x_->Type('.');
+  ExpectShows(velmo, (*paused + 1) % FrameCount, "'.' on the keyboard that came back");
+  // The new pointer, once it comes onto the window: a double-click ends it.
+  const Rect output = x_->Geometry(compositor_->OutputWindow());
+  x_->MovePointer(compositor_->OutputWindow(), output.width - 1, output.height - 1);
+  velmo.MovePointer(500, 400);
+  x_->DoubleClick();
+  const auto status = velmo.Process().WaitExit(milliseconds(5000));
+  ASSERT_TRUE(status) << "still running after a double-click with the pointer that came back";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeWaitStatus(*status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandSeatChangeTest, ::testing::Values("weston", "sway", "mutter", "kwin"),
+                         [](const auto& info) { return info.param; });
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandAtOneAndAHalf, ::testing::Values("kwin", "sway"),
                          [](const auto& info) { return info.param; });

@@ -2,9 +2,7 @@
 
 #include <errno.h>
 #include <libdecor.h>
-#include <linux/input-event-codes.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
@@ -162,10 +160,11 @@ struct WaylandWindow::Callbacks {
           wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
     } else if (is == wl_shm_interface.name && w.shm_ == nullptr) {
       w.shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-    } else if (is == wl_seat_interface.name && w.seat_ == nullptr) {
-      // Version 5: pointer reports grouped into frames.
-      w.seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
-      wl_seat_add_listener(w.seat_, &kSeat, &w);
+    } else if (is == wl_seat_interface.name) {
+      // Every seat, also one that comes after the window opened. Version 5:
+      // pointer reports grouped into frames, devices and seats released.
+      auto* seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+      w.seats_.push_back(std::make_unique<WaylandSeat>(seat, name, static_cast<SeatOwner&>(w)));
     } else if (is == wl_output_interface.name && version >= 2) {
       // Version 2: the output's scale.
       auto* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
@@ -192,6 +191,7 @@ struct WaylandWindow::Callbacks {
   }
   static void GlobalRemoved(void* data, wl_registry*, std::uint32_t name) {
     WaylandWindow& w = Of(data);
+    std::erase_if(w.seats_, [name](const auto& seat) { return seat->Name() == name; });
     const auto found = w.output_names_.find(name);
     if (found == w.output_names_.end()) return;
     w.entered_.erase(found->second);
@@ -221,116 +221,6 @@ struct WaylandWindow::Callbacks {
     Of(data).preferred_scale_ = static_cast<int>(scale);
   }
   static constexpr wp_fractional_scale_v1_listener kFractionalScale{.preferred_scale = PreferredScale};
-
-  // --- Seat ---
-  static void SeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
-    WaylandWindow& w = Of(data);
-    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) != 0 && w.pointer_ == nullptr) {
-      w.pointer_ = wl_seat_get_pointer(seat);
-      wl_pointer_add_listener(w.pointer_, &kPointer, &w);
-    }
-    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && w.keyboard_ == nullptr) {
-      w.keyboard_ = wl_seat_get_keyboard(seat);
-      wl_keyboard_add_listener(w.keyboard_, &kKeyboard, &w);
-    }
-  }
-  static void SeatName(void*, wl_seat*, const char*) {}
-  static constexpr wl_seat_listener kSeat{.capabilities = SeatCapabilities, .name = SeatName};
-
-  // --- Pointer: reports gathered until the compositor's frame event ---
-  static void PointerAt(WaylandWindow& w, wl_fixed_t x, wl_fixed_t y) {
-    // Whole window pixels, rounding down also left of and above the window.
-    w.pointer_frame_.x = static_cast<int>(std::floor(wl_fixed_to_double(x)));
-    w.pointer_frame_.y = static_cast<int>(std::floor(wl_fixed_to_double(y)));
-    w.pointer_frame_.moved = true;
-  }
-  // Before version 5 each report stands alone.
-  static void EndOfReport(WaylandWindow& w) {
-    if (VersionOf(w.pointer_) < WL_POINTER_FRAME_SINCE_VERSION) w.TakePointerFrame();
-  }
-  static void PointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
-                           wl_fixed_t y) {
-    WaylandWindow& w = Of(data);
-    // libdecor's title bar is a surface of ours too; it serves itself.
-    w.pointer_frame_.inside = surface == w.surface_;
-    if (w.pointer_frame_.inside) {
-      PointerAt(w, x, y);
-      w.ShowArrow(serial);
-    }
-    EndOfReport(w);
-  }
-  static void PointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
-    WaylandWindow& w = Of(data);
-    w.pointer_frame_.inside = false;
-    EndOfReport(w);
-  }
-  static void PointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-    WaylandWindow& w = Of(data);
-    // While a press made on the picture is held, the compositor keeps
-    // reporting moves off the window, in the window's coordinates.
-    if (w.pointer_frame_.inside) PointerAt(w, x, y);
-    EndOfReport(w);
-  }
-  static void PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t time, std::uint32_t button,
-                            std::uint32_t state) {
-    WaylandWindow& w = Of(data);
-    if (w.pointer_frame_.inside && button == BTN_LEFT) {
-      w.pointer_frame_.left_presses.emplace_back(state == WL_POINTER_BUTTON_STATE_PRESSED, time);
-    }
-    EndOfReport(w);
-  }
-  static void PointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
-  static void PointerFrame(void* data, wl_pointer*) { Of(data).TakePointerFrame(); }
-  static void PointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
-  static void PointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
-  static void PointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-  static constexpr wl_pointer_listener kPointer{.enter = PointerEnter,
-                                                .leave = PointerLeave,
-                                                .motion = PointerMotion,
-                                                .button = PointerButton,
-                                                .axis = PointerAxis,
-                                                .frame = PointerFrame,
-                                                .axis_source = PointerAxisSource,
-                                                .axis_stop = PointerAxisStop,
-                                                .axis_discrete = PointerAxisDiscrete};
-
-  // --- Keyboard ---
-  // A keymap that cannot be read or compiled leaves the last good one in
-  // use, and says so once: the keys would otherwise stop without a word.
-  static void KeyboardKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
-    bool taken = false;
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-      void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (text != MAP_FAILED) {
-        taken = Of(data).keys_.SetKeymap(static_cast<const char*>(text), size);
-        munmap(text, size);
-      }
-    }
-    close(fd);
-    if (!taken) {
-      std::fprintf(stderr, "velmo: the compositor's keymap cannot be used; the keys keep the keymap they had\n");
-    }
-  }
-  static void KeyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
-  static void KeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) { Of(data).keys_.Leave(); }
-  static void KeyboardKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
-                          std::uint32_t state) {
-    WaylandWindow& w = Of(data);
-    w.keys_.Key(key, state == WL_KEYBOARD_KEY_STATE_PRESSED, Clock::now(), w.queued_);
-  }
-  static void KeyboardModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
-                                std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
-    Of(data).keys_.SetModifiers(depressed, latched, locked, group);
-  }
-  static void KeyboardRepeat(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
-    Of(data).keys_.SetRepeat(rate, delay);
-  }
-  static constexpr wl_keyboard_listener kKeyboard{.keymap = KeyboardKeymap,
-                                                  .enter = KeyboardEnter,
-                                                  .leave = KeyboardLeave,
-                                                  .key = KeyboardKey,
-                                                  .modifiers = KeyboardModifiers,
-                                                  .repeat_info = KeyboardRepeat};
 
   // --- Drawing ---
   static void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
@@ -425,7 +315,7 @@ void WaylandWindow::Open() {
   if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
     throw WaylandUnavailable("cannot reach the display WAYLAND_DISPLAY=" + name + " to open the window on");
   }
-  if (seat_ == nullptr) {
+  if (seats_.empty()) {
     throw WaylandUnavailable("the Wayland compositor at WAYLAND_DISPLAY=" + name +
                              " has no seat (no keyboard or pointer) to steer the window with");
   }
@@ -525,20 +415,18 @@ void WaylandWindow::Close() {
   if (first_frame_.valid()) first_frame_.wait();
   if (arrow_surface_ != nullptr) wl_surface_destroy(arrow_surface_);
   if (arrow_theme_ != nullptr) wl_cursor_theme_destroy(arrow_theme_);
+  // The seats' cursor shape devices go before the manager that made them.
+  seats_.clear();
 #ifdef VELMO_CURSOR_SHAPE
-  if (arrow_device_ != nullptr) wp_cursor_shape_device_v1_destroy(arrow_device_);
   if (cursor_shapes_ != nullptr) wp_cursor_shape_manager_v1_destroy(cursor_shapes_);
 #endif
-  arrow_device_ = nullptr, cursor_shapes_ = nullptr;
+  cursor_shapes_ = nullptr;
   if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
   if (frame_ != nullptr) libdecor_frame_unref(frame_);
   if (decor_ != nullptr) libdecor_unref(decor_);
   DropToplevel();
   buffers_.reset();
   DropSurface();
-  if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
-  if (keyboard_ != nullptr) wl_keyboard_destroy(keyboard_);
-  if (seat_ != nullptr) wl_seat_destroy(seat_);
   for (const auto& [output, scale] : output_scales_) wl_output_destroy(output);
   if (fraction_manager_ != nullptr) wp_fractional_scale_manager_v1_destroy(fraction_manager_);
   if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
@@ -547,9 +435,9 @@ void WaylandWindow::Close() {
   if (registry_ != nullptr) wl_registry_destroy(registry_);
   if (display_ != nullptr) wl_display_disconnect(display_);
   output_scales_.clear();
-  frame_callback_ = nullptr, frame_ = nullptr, decor_ = nullptr, pointer_ = nullptr;
+  frame_callback_ = nullptr, frame_ = nullptr, decor_ = nullptr;
   fraction_manager_ = nullptr, viewporter_ = nullptr;
-  keyboard_ = nullptr, seat_ = nullptr, shm_ = nullptr, compositor_ = nullptr, registry_ = nullptr, display_ = nullptr;
+  shm_ = nullptr, compositor_ = nullptr, registry_ = nullptr, display_ = nullptr;
   arrow_surface_ = nullptr, arrow_theme_ = nullptr;
 }
 
@@ -682,7 +570,11 @@ void WaylandWindow::Pump(std::optional<Clock::time_point> until) {
   while (wl_display_prepare_read(display_) != 0) {
     if (wl_display_dispatch_pending(display_) < 0) EndForLostCompositor(display_);
   }
-  pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
+  // libdecor's plugin may have a connection of its own to wait on (its
+  // contract: poll libdecor_get_fd, then libdecor_dispatch).
+  pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {-1, POLLIN, 0}};
+  pollfd& fd = fds[0];
+  if (decor_ != nullptr && libdecor_get_fd(decor_) != fd.fd) fds[1].fd = libdecor_get_fd(decor_);
   // What is still to go out goes first; a full socket is waited on too.
   if (wl_display_flush(display_) < 0) {
     if (errno != EAGAIN) {
@@ -698,33 +590,25 @@ void WaylandWindow::Pump(std::optional<Clock::time_point> until) {
     timeout.tv_sec = static_cast<time_t>(seconds.count());
     timeout.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
   }
-  const int ready = ppoll(&fd, 1, until ? &timeout : nullptr, nullptr);
-  if (ready > 0 && (fd.revents & POLLIN) != 0) {
+  const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, until ? &timeout : nullptr, nullptr);
+  if ((fd.revents & POLLIN) != 0) {
     if (wl_display_read_events(display_) < 0) EndForLostCompositor(display_);
   } else {
     wl_display_cancel_read(display_);
     if (ready > 0 && (fd.revents & (POLLERR | POLLHUP)) != 0) EndForLostCompositor(display_);
   }
   if (wl_display_dispatch_pending(display_) < 0) EndForLostCompositor(display_);
+  // What came for libdecor's title bar: read already, or to be read without waiting.
+  if (decor_ != nullptr && libdecor_dispatch(decor_, 0) < 0) EndForLostCompositor(display_);
   last_read_ = Clock::now();
   // A frame done or a buffer released may let the waiting picture go.
   Paint();
   wl_display_flush(display_);
 }
 
-void WaylandWindow::ShowArrow(std::uint32_t serial) {
-  // Wayland leaves the pointer's look over a window to its client: the
-  // desktop's usual arrow, by name where the compositor offers cursor
-  // shapes (it draws its own theme's, at the output's scale), else from
-  // the cursor theme at the window's scale, loaded when the pointer first
-  // comes, not before the first picture.
-#ifdef VELMO_CURSOR_SHAPE
-  if (cursor_shapes_ != nullptr) {
-    if (arrow_device_ == nullptr) arrow_device_ = wp_cursor_shape_manager_v1_get_pointer(cursor_shapes_, pointer_);
-    wp_cursor_shape_device_v1_set_shape(arrow_device_, serial, WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_DEFAULT);
-    return;
-  }
-#endif
+void WaylandWindow::ShowThemeArrow(wl_pointer* pointer, std::uint32_t serial) {
+  // The cursor theme's arrow at the window's scale, loaded when a pointer
+  // first comes, not before the first picture.
   const int scale = Scale();
   if (arrow_theme_ == nullptr || arrow_scale_ != scale) {
     if (arrow_theme_ != nullptr) wl_cursor_theme_destroy(arrow_theme_);
@@ -747,22 +631,14 @@ void WaylandWindow::ShowArrow(std::uint32_t serial) {
   wl_surface_attach(arrow_surface_, buffer, 0, 0);
   wl_surface_damage(arrow_surface_, 0, 0, static_cast<std::int32_t>(image->width), static_cast<std::int32_t>(image->height));
   wl_surface_commit(arrow_surface_);
-  wl_pointer_set_cursor(pointer_, serial, arrow_surface_, static_cast<std::int32_t>(image->hotspot_x) / scale,
+  wl_pointer_set_cursor(pointer, serial, arrow_surface_, static_cast<std::int32_t>(image->hotspot_x) / scale,
                         static_cast<std::int32_t>(image->hotspot_y) / scale);
 }
 
-void WaylandWindow::TakePointerFrame() {
-  auto& report = pointer_frame_;
-  if (report.moved) pointer_rules_.Move(report.x, report.y, queued_);
-  report.moved = false;
-  for (const auto& [pressed, time] : report.left_presses) {
-    if (pressed) last_clicks_ = clicks_.Press(time, report.x, report.y);
-    pointer_rules_.LeftButton(pressed, last_clicks_, report.x, report.y, queued_);
-  }
-  report.left_presses.clear();
+void WaylandWindow::TakeRepeats() {
+  const auto now = Clock::now();
+  for (const auto& seat : seats_) seat->TakeRepeats(now);
 }
-
-void WaylandWindow::TakeRepeats() { keys_.Repeat(Clock::now(), queued_); }
 
 std::optional<InputEvent> WaylandWindow::PollEvent() {
   if (queued_.empty()) {
@@ -784,8 +660,11 @@ std::optional<InputEvent> WaylandWindow::WaitEvent(Clock::time_point deadline) {
   while (queued_.empty()) {
     TakeRepeats();
     if (!queued_.empty() || Clock::now() >= deadline) break;
-    const auto repeat = keys_.NextRepeat();
-    Pump(repeat ? std::min(*repeat, deadline) : deadline);
+    auto until = deadline;
+    for (const auto& seat : seats_) {
+      if (const auto repeat = seat->NextRepeat()) until = std::min(until, *repeat);
+    }
+    Pump(until);
   }
   return TakeFirst(queued_);
 }

@@ -16,8 +16,8 @@
 #include "pictures/frame_store.h"
 #include "pictures/jpeg_decoder.h"
 #include "playback/viewer_port.h"
-#include "viewer/wayland/keyboard_input.h"
 #include "viewer/wayland/shm_buffers.h"
+#include "viewer/wayland/wayland_seat.h"
 
 struct libdecor;
 struct libdecor_configuration;
@@ -27,16 +27,12 @@ struct wl_cursor;
 struct wl_cursor_theme;
 struct wl_compositor;
 struct wl_display;
-struct wl_keyboard;
 struct wl_output;
-struct wl_pointer;
 struct wl_registry;
-struct wl_seat;
 struct wl_shm;
 struct wl_surface;
 struct xdg_surface;
 struct xdg_toplevel;
-struct wp_cursor_shape_device_v1;
 struct wp_cursor_shape_manager_v1;
 struct wp_fractional_scale_manager_v1;
 struct wp_fractional_scale_v1;
@@ -61,7 +57,7 @@ struct WaylandUnavailable : std::runtime_error {
 // the compositor can show a new picture; the title bar the compositor's own where it draws
 // one (xdg-decoration, the window then an xdg-shell toplevel of its own),
 // libdecor's where it does not.
-class WaylandWindow final : public ViewerPort {
+class WaylandWindow final : public ViewerPort, private SeatOwner {
  public:
   // Connects to the compositor WAYLAND_DISPLAY names and opens the window.
   // Throws WaylandUnavailable with a one-line reason.
@@ -100,17 +96,18 @@ class WaylandWindow final : public ViewerPort {
   // a new one and a buffer is free; otherwise a later Pump does.
   void Paint();
   void DrawInto(ShmBuffer& buffer, int slot);
-  void DrawNearestInto(ShmBuffer& buffer, const YuvPicture& picture, const PictureArea& area);
   int Scale() const;
   // The fractional scale (120ths) to draw device pixels at; 0 where the
   // window is drawn at the whole scale Scale() gives.
   int Fraction() const;
   // Which window pixel each device column and row shows at `fraction`.
   const NearestGrid& GridAt(int fraction);
-  // Puts the desktop's arrow on the pointer over the picture.
-  void ShowArrow(std::uint32_t serial);
-  // The pointer reports of one frame, as input events.
-  void TakePointerFrame();
+  // What the seats need of the window.
+  wl_surface* PictureSurface() const override { return surface_; }
+  wp_cursor_shape_manager_v1* CursorShapes() const override { return cursor_shapes_; }
+  void ShowThemeArrow(wl_pointer* pointer, std::uint32_t serial) override;
+  std::deque<InputEvent>& Queue() override { return queued_; }
+  PointerRules& Rules() override { return pointer_rules_; }
   void TakeRepeats();
 
   FrameStore store_;
@@ -119,9 +116,9 @@ class WaylandWindow final : public ViewerPort {
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   wl_shm* shm_ = nullptr;
-  wl_seat* seat_ = nullptr;
-  wl_pointer* pointer_ = nullptr;
-  wl_keyboard* keyboard_ = nullptr;
+  // Every seat, each with the keyboard and pointer it has now: the
+  // compositor may add and remove seats and their devices at any time.
+  std::vector<std::unique_ptr<WaylandSeat>> seats_;
   std::map<wl_output*, int> output_scales_;  // every output, by its scale
   std::map<std::uint32_t, wl_output*> output_names_;  // by their global names
   std::set<wl_output*> entered_;              // the outputs the window is on
@@ -158,26 +155,14 @@ class WaylandWindow final : public ViewerPort {
   PaceLog pace_log_;
   std::vector<std::uint8_t> staging_;  // one picture at scale 1, to be enlarged
 
-  KeyboardInput keys_;
   PointerRules pointer_rules_;
-  ClickCounter clicks_;
-  int last_clicks_ = 0;  // the count of the last left press
-  struct {
-    bool inside = false;  // over the picture surface, or holding a press made there
-    int x = 0, y = 0;     // client pixels
-    bool moved = false;
-    std::vector<std::pair<bool, std::uint32_t>> left_presses;  // down?, time (ms), in order
-  } pointer_frame_;  // pointer reports gathered until the compositor's frame event
   std::deque<InputEvent> queued_;
   // Where the compositor offers cursor shapes: the arrow by name, no theme.
   wp_cursor_shape_manager_v1* cursor_shapes_ = nullptr;
-  wp_cursor_shape_device_v1* arrow_device_ = nullptr;  // the pointer's
   wl_cursor_theme* arrow_theme_ = nullptr;
   wl_cursor* arrow_ = nullptr;
   wl_surface* arrow_surface_ = nullptr;
   int arrow_scale_ = 0;
-
-  friend struct Callbacks;
 };
 
 }  // namespace velmo
