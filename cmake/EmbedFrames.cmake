@@ -36,6 +36,4 @@ function(velmo_embed_frames target frames_dir checker)
     VERBATIM)
   add_custom_target(${target}_checked DEPENDS "${stamp}")
   add_dependencies(${target} ${target}_checked)
-
-  set(VELMO_FRAME_FILES "${frame_files}" PARENT_SCOPE)
 endfunction()

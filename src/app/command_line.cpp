@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "viewer/sdl/platform.h"
+#include "viewer/process/process.h"
 
 namespace velmo {
 namespace {

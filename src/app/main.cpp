@@ -3,27 +3,17 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/front_ends.h"
+#include "app/open_front_end.h"
 #include "pictures/jpeg_decoder.h"
 #include "playback/playback_loop.h"
-#include "viewer/sdl/platform.h"
-#include "viewer/sdl/viewer_window.h"
-#ifdef VELMO_WAYLAND
-#include "viewer/wayland/wayland_window.h"
-#endif
+#include "viewer/process/process.h"
 
 namespace {
-
-// Where no Wayland window is built (Windows) every front end is the SDL window.
-std::unique_ptr<velmo::ViewerPort> Open([[maybe_unused]] velmo::FrontEnd front_end) {
-#ifdef VELMO_WAYLAND
-  if (front_end == velmo::FrontEnd::Wayland) return std::make_unique<velmo::WaylandWindow>();
-#endif
-  return std::make_unique<velmo::ViewerWindow>();
-}
 
 // The window of the first front end that opens; the reason the last one
 // could not, if none does.
@@ -31,15 +21,10 @@ std::unique_ptr<velmo::ViewerPort> OpenWindow() {
   const auto order = velmo::FrontEndOrder(std::getenv("SDL_VIDEODRIVER"), std::getenv("WAYLAND_DISPLAY"),
                                           std::getenv("DISPLAY"));
   for (std::size_t k = 0;; ++k) {
-    const bool last = k + 1 == order.size();
     try {
-      return Open(order[k]);
-    } catch (const velmo::ViewerUnavailable&) {
-      if (last) throw;
-#ifdef VELMO_WAYLAND
-    } catch (const velmo::WaylandUnavailable& error) {
-      if (last) throw velmo::ViewerUnavailable(error.what());
-#endif
+      return velmo::OpenFrontEnd(order[k]);
+    } catch (const velmo::FrontEndUnavailable&) {
+      if (k + 1 == order.size()) throw;
     }
   }
 }
@@ -48,6 +33,7 @@ std::unique_ptr<velmo::ViewerPort> OpenWindow() {
 
 int main(int argc, char** argv) {
   if (const auto status = velmo::AnswerCommandLine(argc, argv)) return *status;
+  // Whatever stops the program is said in one line, and it ends with status 1.
   try {
     const auto window = OpenWindow();
     velmo::PlaybackState state;
@@ -55,10 +41,16 @@ int main(int argc, char** argv) {
     // The program ends at once, as a person who quits expects: the system
     // takes back the memory and drops the window.
     velmo::EndProgramNow(0);
-  } catch (const velmo::ViewerUnavailable& error) {
+  } catch (const velmo::FrontEndUnavailable& error) {
     velmo::ReportError(error.what());
   } catch (const velmo::JpegError& error) {
     velmo::ReportError(std::string("a built-in frame cannot be shown: ") + error.what());
+  } catch (const std::bad_alloc&) {
+    velmo::ReportError("not enough memory to hold the pictures");
+  } catch (const std::exception& error) {
+    velmo::ReportError(std::string("stopped by an unexpected error: ") + error.what());
+  } catch (...) {
+    velmo::ReportError("stopped by an unexpected error");
   }
   return 1;
 }

@@ -24,8 +24,10 @@ struct JpegSize {
 enum class PixelOrder { Bgrx, Rgbx, Xbgr, Xrgb, Bgr, Rgb };
 
 // A TurboJPEG decompressor, freed on every path. Decodes from memory into
-// 32-bit pixels laid out B, G, R, X (SDL's RGB888 on little-endian machines),
-// or into planes that it turns into pixels later. Not for two threads at once.
+// the JPEG's own planes, which it turns into display pixels of any
+// PixelOrder later (only the area that changed, where asked); or at once into
+// B, G, R, X pixels, as the tests and benchmarks compare with. Not for two
+// threads at once.
 class JpegDecoder {
  public:
   JpegDecoder();

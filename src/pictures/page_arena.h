@@ -18,11 +18,9 @@ class PageArena {
   PageArena& operator=(const PageArena&) = delete;
 
   std::uint8_t* Data() const { return data_; }
-  std::size_t Size() const { return size_; }
 
  private:
   std::uint8_t* data_ = nullptr;
-  std::size_t size_ = 0;
   std::size_t mapped_ = 0;
 };
 

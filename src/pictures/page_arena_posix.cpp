@@ -14,7 +14,7 @@ std::size_t RoundUp(std::size_t size, std::size_t unit) { return (size + unit - 
 
 }  // namespace
 
-PageArena::PageArena(std::size_t size) : size_(size) {
+PageArena::PageArena(std::size_t size) {
   if (size == 0) return;
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   mapped_ = RoundUp(size, page);

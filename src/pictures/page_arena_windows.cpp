@@ -8,7 +8,7 @@ namespace velmo {
 
 // Committed pages come zeroed and are backed as they are touched. Large
 // pages would need a privilege a user does not have, so small ones it is.
-PageArena::PageArena(std::size_t size) : size_(size) {
+PageArena::PageArena(std::size_t size) {
   if (size == 0) return;
   void* raw = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (raw == nullptr) throw std::bad_alloc();

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "kit/pointer_enter.h"
+#include "kit/proc_stats.h"
 #include "kit/weston_server.h"
 
 namespace velmo::testkit {
@@ -98,14 +99,6 @@ std::vector<std::string> MutterEnvironment(const std::string& runtime_dir, const
   return EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir, "HOME=" + runtime_dir, "DISPLAY=" + x_display,
                           "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(width) + "x" + std::to_string(height)},
                          {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"});
-}
-
-std::vector<pid_t> Children(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::vector<pid_t> children;
-  pid_t child = 0;
-  while (file >> child) children.push_back(child);
-  return children;
 }
 
 }  // namespace

@@ -55,4 +55,12 @@ CpuTime CpuOf(pid_t pid) {
   return cpu;
 }
 
+std::vector<pid_t> Children(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> children;
+  pid_t child = 0;
+  while (file >> child) children.push_back(child);
+  return children;
+}
+
 }  // namespace velmo::testkit

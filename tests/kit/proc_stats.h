@@ -32,4 +32,7 @@ struct CpuTime {
 };
 CpuTime CpuOf(pid_t pid);
 
+// The processes `pid` has started that still run (of its main thread).
+std::vector<pid_t> Children(pid_t pid);
+
 }  // namespace velmo::testkit

@@ -31,18 +31,4 @@ int DesktopScale(SDL_Window* window);
 // the display does not say.
 double DisplayRefreshHz(SDL_Window* window);
 
-// Makes standard output reach the terminal the program was started from,
-// if any, for the answers to --help and --version: a Windows program
-// without a console of its own attaches to its parent's.
-void ReachTerminal();
-
-// Ends the program at once with `status`, output flushed: no teardown of SDL
-// or the window, which the system drops with the process; tearing down
-// costs time and can race SDL's own wake-up messages to a dying window.
-[[noreturn]] void EndProgramNow(int status);
-
-// Tells the person who started the program why it could not go on: one
-// line on stderr, and where no terminal is to be expected, a message box.
-void ReportError(const std::string& line);
-
 }  // namespace velmo

@@ -103,13 +103,4 @@ int DesktopScale(SDL_Window* window) {
 
 double DisplayRefreshHz(SDL_Window* window) { return RefreshRateHz(window); }
 
-void ReachTerminal() {}
-
-void EndProgramNow(int status) {
-  std::fflush(nullptr);
-  std::_Exit(status);
-}
-
-void ReportError(const std::string& line) { std::fprintf(stderr, "velmo: %s\n", line.c_str()); }
-
 }  // namespace velmo

@@ -54,28 +54,4 @@ double DisplayRefreshHz(SDL_Window* window) {
   return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
 }
 
-void ReachTerminal() {
-  // Output redirected to a file or a pipe has its handle already.
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) return;
-  if (AttachConsole(ATTACH_PARENT_PROCESS)) std::freopen("CONOUT$", "w", stdout);
-}
-
-void EndProgramNow(int status) {
-  std::fflush(nullptr);
-  // Not ExitProcess (which _Exit calls): that first has each DLL tear down,
-  // and the window system destroy each window one by one. The system takes
-  // back the window with the process.
-  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
-  std::_Exit(status);  // not reached
-}
-
-void ReportError(const std::string& line) {
-  // A program started from Explorer has no console; stderr still serves a
-  // terminal or a script that started it.
-  std::fprintf(stderr, "velmo: %s\n", line.c_str());
-  std::fflush(stderr);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velmo", line.c_str(), nullptr);
-}
-
 }  // namespace velmo

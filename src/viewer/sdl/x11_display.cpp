@@ -13,27 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "viewer/process/process.h"
 #include "viewer/sdl/window_system.h"
 
 namespace velmo {
 namespace {
 
-// Says `line` on stderr and leaves at once: called from Xlib's handlers,
-// where no destructor or exit handler may run against the connection.
-[[noreturn]] void EndWith(const char* line, int length, int status) {
-  if (length > 0) {
-    [[maybe_unused]] const auto written = write(STDERR_FILENO, line, static_cast<std::size_t>(length));
-  }
-  _exit(status);
-}
-
 // Xlib calls this once the connection has failed and the process must not
 // return to it. Nothing can be shown or freed on a dead connection.
 int ReportLostDisplay(Display* display) {
-  char line[256];
-  const int length = std::snprintf(line, sizeof line, "velmo: lost the connection to the display %s\n",
-                                   display != nullptr ? DisplayString(display) : "");
-  EndWith(line, std::min(length, static_cast<int>(sizeof line) - 1), 1);
+  EndProgramSaying(std::string("lost the connection to the display ") + (display != nullptr ? DisplayString(display) : ""),
+                   1);
 }
 
 // The program's window, once it is open.
@@ -43,8 +33,7 @@ Window g_window = 0;
 // xdotool windowclose) is closed by the desktop: the program ends as if
 // closed, saying why it had no say.
 [[noreturn]] void EndForClosedWindow() {
-  constexpr char kLine[] = "velmo: the window was destroyed by another program\n";
-  EndWith(kLine, sizeof kLine - 1, 0);
+  EndProgramSaying("the window was destroyed by another program", 0);
 }
 
 // Xlib calls this for a request the server refused. Requests for a window
@@ -56,10 +45,7 @@ int ReportRefusedRequest(Display* display, XErrorEvent* error) {
   }
   char reason[160];
   XGetErrorText(display, error->error_code, reason, sizeof reason);
-  char line[256];
-  const int length = std::snprintf(line, sizeof line, "velmo: the display %s refused a request (%s)\n",
-                                   DisplayString(display), reason);
-  EndWith(line, std::min(length, static_cast<int>(sizeof line) - 1), 1);
+  EndProgramSaying(std::string("the display ") + DisplayString(display) + " refused a request (" + reason + ")", 1);
 }
 
 // Sees SDL's copies of X events as they are queued.

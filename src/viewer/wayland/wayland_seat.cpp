@@ -6,8 +6,8 @@
 #include <wayland-client.h>
 
 #include <cmath>
-#include <cstdio>
 
+#include "viewer/process/process.h"
 #ifdef VELMO_CURSOR_SHAPE
 #include "cursor-shape-v1-client-protocol.h"
 #endif
@@ -106,7 +106,7 @@ struct WaylandSeat::Callbacks {
     }
     close(fd);
     if (!taken) {
-      std::fprintf(stderr, "velmo: the compositor's keymap cannot be used; the keys keep the keymap they had\n");
+      ReportError("the compositor's keymap cannot be used; the keys keep the keymap they had");
     }
   }
   static void KeyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}

@@ -19,6 +19,7 @@
 #include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
 #include "pictures/embedded_frames.h"
+#include "viewer/process/process.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -46,12 +47,10 @@ std::string DisplayName() {
 // why, as it does on losing an X display.
 [[noreturn]] void EndForLostCompositor(wl_display* display) {
   const bool refused = display != nullptr && wl_display_get_error(display) == EPROTO;
-  std::fprintf(stderr, "velmo: %s WAYLAND_DISPLAY=%s\n",
-               refused ? "the Wayland compositor ended the connection to the window at"
-                       : "lost the connection to the Wayland compositor at",
-               DisplayName().c_str());
-  std::fflush(nullptr);
-  _exit(1);
+  EndProgramSaying(std::string(refused ? "the Wayland compositor ended the connection to the window at"
+                                       : "lost the connection to the Wayland compositor at") +
+                       " WAYLAND_DISPLAY=" + DisplayName(),
+                   1);
 }
 
 template <class Proxy>
@@ -265,10 +264,9 @@ struct WaylandWindow::Callbacks {
 
   // --- libdecor ---
   static void DecorError(libdecor*, libdecor_error, const char* message) {
-    std::fprintf(stderr, "velmo: the window cannot be shown on the Wayland compositor at WAYLAND_DISPLAY=%s (%s)\n",
-                 DisplayName().c_str(), message != nullptr ? message : "");
-    std::fflush(nullptr);
-    _exit(1);
+    EndProgramSaying("the window cannot be shown on the Wayland compositor at WAYLAND_DISPLAY=" + DisplayName() +
+                         " (" + (message != nullptr ? message : "") + ")",
+                     1);
   }
   static constexpr libdecor_interface kDecor{DecorError, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
 
@@ -526,9 +524,7 @@ void WaylandWindow::Paint() {
   try {
     buffer = buffers_->Free(ClientWidth, ClientHeight, scale, fraction);
   } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "velmo: %s\n", error.what());
-    std::fflush(nullptr);
-    _exit(1);
+    EndProgramSaying(error.what(), 1);
   }
   // Both buffers still on screen or being read: the next release brings it back here.
   if (buffer == nullptr) return;
