@@ -17,7 +17,7 @@
 #include "frontend/window_caption.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/page_arena.h"
-#include "viewer/sdl/pixel_blocks.h"
+#include "frontend/pixel_blocks.h"
 #include "viewer/sdl/platform.h"
 #include "viewer/sdl/sdl_surface.h"
 

@@ -16,9 +16,9 @@
 
 #include "frontend/input_queue.h"
 #include "frontend/picture_scale.h"
-#include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
 #include "pictures/embedded_frames.h"
+#include "viewer/wayland/buffer_drawing.h"
 #include "viewer/process/process.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
@@ -56,90 +56,6 @@ std::string DisplayName() {
 template <class Proxy>
 std::uint32_t VersionOf(Proxy* proxy) {
   return wl_proxy_get_version(reinterpret_cast<wl_proxy*>(proxy));
-}
-
-// Pixels of a shared-memory buffer: XRGB8888, one 32-bit word each.
-std::uint32_t Grey(int level) {
-  const auto g = static_cast<std::uint32_t>(level);
-  return 0xFF000000u | g << 16 | g << 8 | g;
-}
-
-void FillRect(ShmBuffer& buffer, int x1, int y1, int x2, int y2, std::uint32_t pixel) {
-  x1 = std::max(x1, 0), y1 = std::max(y1, 0);
-  x2 = std::min(x2, buffer.Width), y2 = std::min(y2, buffer.Height);
-  for (int y = y1; y < y2; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(buffer.Pixels + static_cast<std::size_t>(y) * buffer.Pitch);
-    std::fill(row + x1, row + x2, pixel);
-  }
-}
-
-void DrawSunkenEdge(ShmBuffer& buffer) {
-  const int s = buffer.Scale;
-  for (const EdgeLine& line : SunkenEdge) {
-    FillRect(buffer, line.X1 * s, line.Y1 * s, (line.X2 + 1) * s, (line.Y2 + 1) * s, Grey(line.Grey));
-  }
-}
-
-// Copies `area` of a picture at scale 1 (`source`, rows `source_pitch`
-// bytes apart) into the buffer with each pixel an exact Scale x Scale block:
-// no filtering, so the picture stays as sharp as at scale 1.
-void Enlarge(const std::uint8_t* source, int source_pitch, const PictureArea& area, ShmBuffer& buffer) {
-  const int s = buffer.Scale;
-  const auto block_row = static_cast<std::size_t>(area.Width) * s * 4;
-  for (int y = area.Y; y < area.Y + area.Height; ++y) {
-    const auto* from = reinterpret_cast<const std::uint32_t*>(source + static_cast<std::size_t>(y) * source_pitch) + area.X;
-    std::uint8_t* first = buffer.Pixels + static_cast<std::size_t>((SurfaceBorder + y) * s) * buffer.Pitch +
-                          static_cast<std::size_t>((SurfaceBorder + area.X) * s) * 4;
-    auto* to = reinterpret_cast<std::uint32_t*>(first);
-    for (int x = 0; x < area.Width; ++x) std::fill_n(to + x * s, s, from[x]);
-    for (int k = 1; k < s; ++k) std::memcpy(first + static_cast<std::size_t>(k) * buffer.Pitch, first, block_row);
-  }
-}
-
-// The device pixels `grid` shows window pixels [x1, x2) x [y1, y2) by; the
-// window's, at most.
-struct DeviceRect {
-  int X1, Y1, X2, Y2;
-};
-DeviceRect DeviceArea(const NearestGrid& grid, int x1, int y1, int x2, int y2) {
-  const auto clip = [](int v, int length) { return std::clamp(v, 0, length); };
-  const auto [left, right] = grid.Columns.Span(clip(x1, ClientWidth), clip(x2, ClientWidth));
-  const auto [top, bottom] = grid.Rows.Span(clip(y1, ClientHeight), clip(y2, ClientHeight));
-  return {left, top, right, bottom};
-}
-
-// At a fractional scale: each line on the device pixels that show its
-// window pixels, later lines over earlier ones as in the window.
-void DrawSunkenEdge(ShmBuffer& buffer, const NearestGrid& grid) {
-  for (const EdgeLine& line : SunkenEdge) {
-    const DeviceRect r = DeviceArea(grid, line.X1, line.Y1, line.X2 + 1, line.Y2 + 1);
-    FillRect(buffer, r.X1, r.Y1, r.X2, r.Y2, Grey(line.Grey));
-  }
-}
-
-// Copies `area` of a picture at scale 1 (`source`, rows `source_pitch`
-// bytes apart) into the buffer at a fractional scale: each device pixel
-// takes the colour of the one picture pixel under its centre, never a
-// blend of neighbours, which is what makes a resampled picture soft.
-void Resample(const std::uint8_t* source, int source_pitch, const PictureArea& area, ShmBuffer& buffer,
-              const NearestGrid& grid) {
-  const DeviceRect r = DeviceArea(grid, SurfaceBorder + area.X, SurfaceBorder + area.Y,
-                                  SurfaceBorder + area.X + area.Width, SurfaceBorder + area.Y + area.Height);
-  const auto row_bytes = static_cast<std::size_t>(r.X2 - r.X1) * 4;
-  int last_row = -1;
-  for (int dy = r.Y1; dy < r.Y2; ++dy) {
-    std::uint8_t* to = buffer.Pixels + static_cast<std::size_t>(dy) * buffer.Pitch + static_cast<std::size_t>(r.X1) * 4;
-    const int y = grid.Rows.Source(dy) - SurfaceBorder;
-    if (y == last_row) {
-      // A picture row shown twice: the device row above again.
-      std::memcpy(to, to - buffer.Pitch, row_bytes);
-      continue;
-    }
-    last_row = y;
-    const auto* from = reinterpret_cast<const std::uint32_t*>(source + static_cast<std::size_t>(y) * source_pitch);
-    auto* pixels = reinterpret_cast<std::uint32_t*>(to);
-    for (int dx = r.X1; dx < r.X2; ++dx) *pixels++ = from[grid.Columns.Source(dx) - SurfaceBorder];
-  }
 }
 
 }  // namespace
@@ -477,13 +393,10 @@ const NearestGrid& WaylandWindow::GridAt(int fraction) {
 }
 
 void WaylandWindow::DrawInto(ShmBuffer& buffer, int slot) {
+  const NearestGrid* grid = buffer.Fraction != 0 ? &GridAt(buffer.Fraction) : nullptr;
   if (!buffer.Edged) {
     // A new buffer is black: the edge once, then the picture covers the rest.
-    if (buffer.Fraction != 0) {
-      DrawSunkenEdge(buffer, GridAt(buffer.Fraction));
-    } else {
-      DrawSunkenEdge(buffer);
-    }
+    DrawSunkenEdge(buffer, grid);
     buffer.Edged = true;
     buffer.Slot = -1;
   }
@@ -492,21 +405,15 @@ void WaylandWindow::DrawInto(ShmBuffer& buffer, int slot) {
   const PictureArea area = buffer.Slot < 0 ? PictureArea{0, 0, picture.Width, picture.Height}
                                            : ChangedArea(store_.Slot(buffer.Slot), picture);
   if (!area.Empty()) {
-    if (buffer.Fraction != 0) {
-      // At scale 1 first, then each device pixel takes its picture pixel.
-      const int pitch = picture.Width * 4;
-      staging_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.Height));
-      converter_.ConvertYuv(picture, area, staging_.data(), pitch, PixelOrder::Bgrx);
-      Resample(staging_.data(), pitch, area, buffer, GridAt(buffer.Fraction));
-    } else if (buffer.Scale == 1) {
+    if (grid == nullptr && buffer.Scale == 1) {
       converter_.ConvertYuv(picture, area, buffer.Pixels + SurfaceBorder * buffer.Pitch + SurfaceBorder * 4,
                             buffer.Pitch, PixelOrder::Bgrx);
     } else {
-      // At scale 1 first, then each pixel made a block.
+      // At scale 1 first, then into the buffer's pixels.
       const int pitch = picture.Width * 4;
       staging_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.Height));
       converter_.ConvertYuv(picture, area, staging_.data(), pitch, PixelOrder::Bgrx);
-      Enlarge(staging_.data(), pitch, area, buffer);
+      DrawPictureArea(staging_.data(), pitch, area, buffer, grid);
     }
   }
   buffer.Slot = slot;
@@ -538,19 +445,14 @@ void WaylandWindow::Paint() {
   }
   wl_surface_attach(surface_, buffer->Buffer, 0, 0);
   const bool whole = screen_slot_ < 0 || scale != screen_scale_ || fraction != screen_fraction_;
-  if (VersionOf(surface_) < WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION || (whole && fraction == 0)) {
+  if (VersionOf(surface_) < WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
     wl_surface_damage(surface_, 0, 0, ClientWidth, ClientHeight);
-  } else if (whole) {
-    wl_surface_damage_buffer(surface_, 0, 0, buffer->Width, buffer->Height);
-  } else if (fraction != 0) {
-    const PictureArea area = ChangedArea(store_.Slot(screen_slot_), store_.Slot(shown_slot_));
-    const DeviceRect r = DeviceArea(GridAt(fraction), SurfaceBorder + area.X, SurfaceBorder + area.Y,
-                                    SurfaceBorder + area.X + area.Width, SurfaceBorder + area.Y + area.Height);
-    wl_surface_damage_buffer(surface_, r.X1, r.Y1, r.X2 - r.X1, r.Y2 - r.Y1);
   } else {
-    const PictureArea area = ChangedArea(store_.Slot(screen_slot_), store_.Slot(shown_slot_));
-    wl_surface_damage_buffer(surface_, (SurfaceBorder + area.X) * scale, (SurfaceBorder + area.Y) * scale,
-                             area.Width * scale, area.Height * scale);
+    const BufferRect r =
+        whole ? BufferRect{0, 0, buffer->Width, buffer->Height}
+              : PictureBufferArea(*buffer, fraction != 0 ? &GridAt(fraction) : nullptr,
+                                  ChangedArea(store_.Slot(screen_slot_), store_.Slot(shown_slot_)));
+    wl_surface_damage_buffer(surface_, r.X1, r.Y1, r.X2 - r.X1, r.Y2 - r.Y1);
   }
   frame_callback_ = wl_surface_frame(surface_);
   wl_callback_add_listener(frame_callback_, &Callbacks::kFrame, this);

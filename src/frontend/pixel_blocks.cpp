@@ -1,4 +1,4 @@
-#include "viewer/sdl/pixel_blocks.h"
+#include "frontend/pixel_blocks.h"
 
 #include <cstddef>
 #include <cstring>
