@@ -1,11 +1,9 @@
 #include "viewer/wayland/wayland_seat.h"
 
-#include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <cmath>
 
 #include "viewer/process/process.h"
 #ifdef VELMO_CURSOR_SHAPE
@@ -36,12 +34,6 @@ struct WaylandSeat::Callbacks {
   static constexpr wl_seat_listener kSeat{.capabilities = Capabilities, .name = SeatName};
 
   // --- Pointer: reports gathered until the compositor's frame event ---
-  static void PointerAt(WaylandSeat& s, wl_fixed_t x, wl_fixed_t y) {
-    // Whole window pixels, rounding down also left of and above the window.
-    s.frame_.x = static_cast<int>(std::floor(wl_fixed_to_double(x)));
-    s.frame_.y = static_cast<int>(std::floor(wl_fixed_to_double(y)));
-    s.frame_.moved = true;
-  }
   // Before version 5 each report stands alone.
   static void EndOfReport(WaylandSeat& s) {
     if (VersionOf(s.pointer_) < WL_POINTER_FRAME_SINCE_VERSION) s.TakePointerFrame();
@@ -49,32 +41,25 @@ struct WaylandSeat::Callbacks {
   static void PointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
                            wl_fixed_t y) {
     WaylandSeat& s = Of(data);
-    // libdecor's title bar is a surface of ours too; it serves itself.
-    s.frame_.inside = surface != nullptr && surface == s.owner_.PictureSurface();
-    if (s.frame_.inside) {
-      PointerAt(s, x, y);
-      s.ShowArrow(serial);
-    }
+    const bool on_picture = surface != nullptr && surface == s.owner_.PictureSurface();
+    s.reports_.Enter(on_picture, wl_fixed_to_double(x), wl_fixed_to_double(y));
+    if (on_picture) s.ShowArrow(serial);
     EndOfReport(s);
   }
   static void PointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
     WaylandSeat& s = Of(data);
-    s.frame_.inside = false;
+    s.reports_.Leave();
     EndOfReport(s);
   }
   static void PointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
     WaylandSeat& s = Of(data);
-    // While a press made on the picture is held, the compositor keeps
-    // reporting moves off the window, in the window's coordinates.
-    if (s.frame_.inside) PointerAt(s, x, y);
+    s.reports_.Motion(wl_fixed_to_double(x), wl_fixed_to_double(y));
     EndOfReport(s);
   }
   static void PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t time, std::uint32_t button,
                             std::uint32_t state) {
     WaylandSeat& s = Of(data);
-    if (s.frame_.inside && button == BTN_LEFT) {
-      s.frame_.left_presses.emplace_back(state == WL_POINTER_BUTTON_STATE_PRESSED, time);
-    }
+    s.reports_.Button(button, state == WL_POINTER_BUTTON_STATE_PRESSED, time);
     EndOfReport(s);
   }
   static void PointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
@@ -172,9 +157,7 @@ void WaylandSeat::DropPointer() {
   }
   pointer_ = nullptr;
   // A press in progress, and the reports of an unfinished frame, went with it.
-  frame_ = {};
-  clicks_ = {};
-  last_clicks_ = 0;
+  reports_ = {};
 }
 
 void WaylandSeat::TakeKeyboard() {
@@ -205,17 +188,7 @@ void WaylandSeat::TakeRepeats(Clock::time_point now) {
   if (keys_) keys_->Repeat(now, owner_.Queue());
 }
 
-void WaylandSeat::TakePointerFrame() {
-  auto& report = frame_;
-  PointerRules& rules = owner_.Rules();
-  if (report.moved) rules.Move(report.x, report.y, owner_.Queue());
-  report.moved = false;
-  for (const auto& [pressed, time] : report.left_presses) {
-    if (pressed) last_clicks_ = clicks_.Press(time, report.x, report.y);
-    rules.LeftButton(pressed, last_clicks_, report.x, report.y, owner_.Queue());
-  }
-  report.left_presses.clear();
-}
+void WaylandSeat::TakePointerFrame() { reports_.Frame(owner_.Rules(), owner_.Queue()); }
 
 void WaylandSeat::ShowArrow(std::uint32_t serial) {
   // Wayland leaves the pointer's look over a window to its client: the

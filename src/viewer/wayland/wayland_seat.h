@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <utility>
-#include <vector>
 
 #include "frontend/pointer_input.h"
 #include "playback/input_event.h"
 #include "viewer/wayland/keyboard_input.h"
+#include "viewer/wayland/pointer_reports.h"
 
 struct wl_keyboard;
 struct wl_pointer;
@@ -80,14 +79,7 @@ class WaylandSeat {
   wl_keyboard* keyboard_ = nullptr;
   wp_cursor_shape_device_v1* shape_device_ = nullptr;  // the pointer's, once asked for
   std::optional<KeyboardInput> keys_;                  // while the seat has a keyboard
-  ClickCounter clicks_;
-  int last_clicks_ = 0;  // the count of the last left press
-  struct {
-    bool inside = false;  // over the picture surface, or holding a press made there
-    int x = 0, y = 0;     // client pixels
-    bool moved = false;
-    std::vector<std::pair<bool, std::uint32_t>> left_presses;  // down?, time (ms), in order
-  } frame_;  // pointer reports gathered until the compositor's frame event
+  PointerReports reports_;                             // of the pointer, until its next frame
 };
 
 }  // namespace velmo
