@@ -22,8 +22,6 @@
 #include "viewer/process/process.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
-#include "xdg-decoration-unstable-v1-client-protocol.h"
-#include "xdg-shell-client-protocol.h"
 #ifdef VELMO_CURSOR_SHAPE
 #include "cursor-shape-v1-client-protocol.h"
 #endif
@@ -86,11 +84,8 @@ struct WaylandWindow::Callbacks {
       wl_output_add_listener(output, &kOutput, &w);
       w.output_scales_[output] = 1;
       w.output_names_[name] = output;
-    } else if (is == xdg_wm_base_interface.name) {
+    } else if (w.shell_->OfferedGlobal(is, name)) {
       // Bound only if the window becomes a toplevel of its own (Open).
-      w.wm_base_name_ = name;
-    } else if (is == zxdg_decoration_manager_v1_interface.name) {
-      w.decoration_manager_name_ = name;
     } else if (is == wp_viewporter_interface.name && w.viewporter_ == nullptr) {
       w.viewporter_ = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
     } else if (is == wp_fractional_scale_manager_v1_interface.name && w.fraction_manager_ == nullptr) {
@@ -145,64 +140,6 @@ struct WaylandWindow::Callbacks {
   }
   static constexpr wl_callback_listener kFrame{.done = FrameDone};
 
-  // --- xdg-shell and xdg-decoration, where the window is a toplevel of its own ---
-  static void WmBasePing(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
-  static constexpr xdg_wm_base_listener kWmBase{.ping = WmBasePing};
-
-  static void XdgSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
-    WaylandWindow& w = Of(data);
-    // Told at once that the title bar is the window's to draw: libdecor
-    // takes over (Open), this toplevel goes unacknowledged.
-    if (!w.configured_ && w.client_side_) return;
-    xdg_surface_ack_configure(surface, serial);
-    // A picture on screen stays; the acknowledgement goes with a commit.
-    if (w.configured_) wl_surface_commit(w.surface_);
-    w.configured_ = true;
-  }
-  static constexpr xdg_surface_listener kXdgSurface{.configure = XdgSurfaceConfigure};
-
-  // The window keeps its size whatever the compositor suggests.
-  static void ToplevelConfigure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}
-  static void ToplevelClose(void* data, xdg_toplevel*) { Of(data).queued_.push_back(CloseRequest{}); }
-  // Bound at version 1: no bounds or capabilities come.
-  static constexpr xdg_toplevel_listener kToplevel{.configure = ToplevelConfigure,
-                                                   .close = ToplevelClose,
-                                                   .configure_bounds = nullptr,
-                                                   .wm_capabilities = nullptr};
-
-  // The compositor's answer to the window asking for its title bar. Should
-  // it leave the bar to the window once the window is up, the window goes
-  // on without one: the compositor still moves and closes it its own ways.
-  static void DecorationConfigure(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
-    Of(data).client_side_ = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE;
-  }
-  static constexpr zxdg_toplevel_decoration_v1_listener kDecoration{.configure = DecorationConfigure};
-
-  // --- libdecor ---
-  static void DecorError(libdecor*, libdecor_error, const char* message) {
-    EndProgramSaying("the window cannot be shown on the Wayland compositor at WAYLAND_DISPLAY=" + DisplayName() +
-                         " (" + (message != nullptr ? message : "") + ")",
-                     1);
-  }
-  static constexpr libdecor_interface kDecor{DecorError, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
-
-  static void Configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
-    WaylandWindow& w = Of(data);
-    // The window keeps its size whatever the compositor suggests.
-    libdecor_state* state = libdecor_state_new(ClientWidth, ClientHeight);
-    libdecor_frame_commit(frame, state, configuration);
-    libdecor_state_free(state);
-    // A picture on screen stays; the acknowledgement goes with a commit.
-    if (w.configured_) wl_surface_commit(w.surface_);
-    w.configured_ = true;
-  }
-  static void Close(libdecor_frame*, void* data) { Of(data).queued_.push_back(CloseRequest{}); }
-  static void Commit(libdecor_frame*, void* data) { wl_surface_commit(Of(data).surface_); }
-  static void DismissPopup(libdecor_frame*, const char*, void*) {}
-  static constexpr libdecor_frame_interface kFrameEvents{Configure, Close, Commit, DismissPopup,
-                                                         {},        {},    {},     {},
-                                                         {},        {},    {},     {},
-                                                         {},        {}};
 };
 
 WaylandWindow::WaylandWindow()
@@ -224,6 +161,7 @@ void WaylandWindow::Open() {
     throw WaylandUnavailable("cannot reach the display WAYLAND_DISPLAY=" + name + " to open the window on");
   }
   registry_ = wl_display_get_registry(display_);
+  shell_ = std::make_unique<WaylandShell>(display_, registry_, queued_);
   wl_registry_add_listener(registry_, &Callbacks::kRegistry, this);
   // The globals, then what the seat and outputs say about themselves.
   if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
@@ -243,18 +181,18 @@ void WaylandWindow::Open() {
   // Where the compositor draws title bars (xdg-decoration) the window asks
   // it for one and speaks xdg-shell itself: libdecor, which loads a drawing
   // library and fonts for a title bar of its own, is not started.
-  if (wm_base_name_ != 0 && decoration_manager_name_ != 0) {
-    MakeToplevel();
-    while (!configured_ && !client_side_) Pump(std::nullopt);
-    if (configured_) return;
+  if (shell_->OffersTitleBars()) {
+    shell_->MakeToplevel(surface_);
+    while (!shell_->Configured() && !shell_->ClientSide()) Pump(std::nullopt);
+    if (shell_->Configured()) return;
     // It wants the window to draw its own after all: libdecor does, on a
     // surface that has had no role yet.
-    DropToplevel();
+    shell_->DropToplevel();
     DropSurface();
     MakeSurface();
   }
-  MakeLibdecorFrame();
-  while (!configured_) Pump(std::nullopt);
+  shell_->MakeLibdecorFrame(surface_);
+  while (!shell_->Configured()) Pump(std::nullopt);
 }
 
 void WaylandWindow::MakeSurface() {
@@ -276,53 +214,6 @@ void WaylandWindow::DropSurface() {
   entered_.clear();
 }
 
-void WaylandWindow::MakeToplevel() {
-  wm_base_ = static_cast<xdg_wm_base*>(wl_registry_bind(registry_, wm_base_name_, &xdg_wm_base_interface, 1));
-  xdg_wm_base_add_listener(wm_base_, &Callbacks::kWmBase, this);
-  decoration_manager_ = static_cast<zxdg_decoration_manager_v1*>(
-      wl_registry_bind(registry_, decoration_manager_name_, &zxdg_decoration_manager_v1_interface, 1));
-  xdg_surface_ = xdg_wm_base_get_xdg_surface(wm_base_, surface_);
-  xdg_surface_add_listener(xdg_surface_, &Callbacks::kXdgSurface, this);
-  toplevel_ = xdg_surface_get_toplevel(xdg_surface_);
-  xdg_toplevel_add_listener(toplevel_, &Callbacks::kToplevel, this);
-  xdg_toplevel_set_title(toplevel_, WindowCaption);
-  xdg_toplevel_set_app_id(toplevel_, VELMO_APP_ID);
-  // A fixed size: tiling compositors float the window rather than stretch it.
-  xdg_toplevel_set_min_size(toplevel_, ClientWidth, ClientHeight);
-  xdg_toplevel_set_max_size(toplevel_, ClientWidth, ClientHeight);
-  decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(decoration_manager_, toplevel_);
-  zxdg_toplevel_decoration_v1_add_listener(decoration_, &Callbacks::kDecoration, this);
-  zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
-  // A commit without a picture asks for the first configure.
-  wl_surface_commit(surface_);
-}
-
-void WaylandWindow::DropToplevel() {
-  if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
-  if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
-  if (xdg_surface_ != nullptr) xdg_surface_destroy(xdg_surface_);
-  if (decoration_manager_ != nullptr) zxdg_decoration_manager_v1_destroy(decoration_manager_);
-  if (wm_base_ != nullptr) xdg_wm_base_destroy(wm_base_);
-  decoration_ = nullptr, toplevel_ = nullptr, xdg_surface_ = nullptr, decoration_manager_ = nullptr, wm_base_ = nullptr;
-}
-
-void WaylandWindow::MakeLibdecorFrame() {
-  // Only where the compositor offers no title bar of its own: libdecor
-  // draws one (with its plugin: cairo, pango, fonts).
-  decor_ = libdecor_new(display_, const_cast<libdecor_interface*>(&Callbacks::kDecor));
-  if (decor_ == nullptr) throw WaylandUnavailable("cannot make the window's title bar on Wayland");
-  frame_ = libdecor_decorate(decor_, surface_, const_cast<libdecor_frame_interface*>(&Callbacks::kFrameEvents), this);
-  if (frame_ == nullptr) throw WaylandUnavailable("cannot make the window's title bar on Wayland");
-  libdecor_frame_set_title(frame_, WindowCaption);
-  libdecor_frame_set_app_id(frame_, VELMO_APP_ID);
-  // A fixed size: tiling compositors float the window rather than stretch it.
-  libdecor_frame_set_min_content_size(frame_, ClientWidth, ClientHeight);
-  libdecor_frame_set_max_content_size(frame_, ClientWidth, ClientHeight);
-  libdecor_frame_unset_capabilities(frame_, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE |
-                                                                               LIBDECOR_ACTION_FULLSCREEN));
-  libdecor_frame_map(frame_);
-}
-
 WaylandWindow::~WaylandWindow() { Close(); }
 
 void WaylandWindow::Close() {
@@ -336,9 +227,7 @@ void WaylandWindow::Close() {
 #endif
   cursor_shapes_ = nullptr;
   if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
-  if (frame_ != nullptr) libdecor_frame_unref(frame_);
-  if (decor_ != nullptr) libdecor_unref(decor_);
-  DropToplevel();
+  shell_.reset();
   buffers_.reset();
   DropSurface();
   for (const auto& [output, scale] : output_scales_) wl_output_destroy(output);
@@ -349,7 +238,7 @@ void WaylandWindow::Close() {
   if (registry_ != nullptr) wl_registry_destroy(registry_);
   if (display_ != nullptr) wl_display_disconnect(display_);
   output_scales_.clear();
-  frame_callback_ = nullptr, frame_ = nullptr, decor_ = nullptr;
+  frame_callback_ = nullptr;
   fraction_manager_ = nullptr, viewporter_ = nullptr;
   shm_ = nullptr, compositor_ = nullptr, registry_ = nullptr, display_ = nullptr;
   arrow_surface_ = nullptr, arrow_theme_ = nullptr;
@@ -422,7 +311,7 @@ void WaylandWindow::DrawInto(ShmBuffer& buffer, int slot) {
 void WaylandWindow::Paint() {
   // One picture per refresh of the display: the next waits for the
   // compositor's word that the last one is being shown.
-  if (!configured_ || frame_callback_ != nullptr) return;
+  if (shell_ == nullptr || !shell_->Configured() || frame_callback_ != nullptr) return;
   if (shown_slot_ < 0 || !store_.Loaded(shown_slot_)) return;
   const int fraction = Fraction();
   const int scale = fraction != 0 ? 1 : Scale();
@@ -470,9 +359,10 @@ void WaylandWindow::Pump(std::optional<Clock::time_point> until) {
   }
   // libdecor's plugin may have a connection of its own to wait on (its
   // contract: poll libdecor_get_fd, then libdecor_dispatch).
+  libdecor* decor = shell_ != nullptr ? shell_->Decor() : nullptr;
   pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {-1, POLLIN, 0}};
   pollfd& fd = fds[0];
-  if (decor_ != nullptr && libdecor_get_fd(decor_) != fd.fd) fds[1].fd = libdecor_get_fd(decor_);
+  if (decor != nullptr && libdecor_get_fd(decor) != fd.fd) fds[1].fd = libdecor_get_fd(decor);
   // What is still to go out goes first; a full socket is waited on too.
   if (wl_display_flush(display_) < 0) {
     if (errno != EAGAIN) {
@@ -497,7 +387,7 @@ void WaylandWindow::Pump(std::optional<Clock::time_point> until) {
   }
   if (wl_display_dispatch_pending(display_) < 0) EndForLostCompositor(display_);
   // What came for libdecor's title bar: read already, or to be read without waiting.
-  if (decor_ != nullptr && libdecor_dispatch(decor_, 0) < 0) EndForLostCompositor(display_);
+  if (decor != nullptr && libdecor_dispatch(decor, 0) < 0) EndForLostCompositor(display_);
   last_read_ = Clock::now();
   // A frame done or a buffer released may let the waiting picture go.
   Paint();

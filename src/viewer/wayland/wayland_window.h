@@ -18,10 +18,8 @@
 #include "playback/viewer_port.h"
 #include "viewer/wayland/shm_buffers.h"
 #include "viewer/wayland/wayland_seat.h"
+#include "viewer/wayland/wayland_shell.h"
 
-struct libdecor;
-struct libdecor_configuration;
-struct libdecor_frame;
 struct wl_callback;
 struct wl_cursor;
 struct wl_cursor_theme;
@@ -31,16 +29,11 @@ struct wl_output;
 struct wl_registry;
 struct wl_shm;
 struct wl_surface;
-struct xdg_surface;
-struct xdg_toplevel;
 struct wp_cursor_shape_manager_v1;
 struct wp_fractional_scale_manager_v1;
 struct wp_fractional_scale_v1;
 struct wp_viewport;
 struct wp_viewporter;
-struct xdg_wm_base;
-struct zxdg_decoration_manager_v1;
-struct zxdg_toplevel_decoration_v1;
 
 namespace velmo {
 
@@ -79,11 +72,6 @@ class WaylandWindow final : public ViewerPort, private SeatOwner {
   // Connects and opens the window; Close takes down whatever of it exists.
   void Open();
   void Close();
-  // The window as a toplevel of its own, its title bar asked of the
-  // compositor; or as libdecor's, which draws one where the compositor won't.
-  void MakeToplevel();
-  void DropToplevel();
-  void MakeLibdecorFrame();
   // The window's surface, with what tells its fractional scale where the
   // compositor offers that; DropSurface takes them down.
   void MakeSurface();
@@ -123,11 +111,6 @@ class WaylandWindow final : public ViewerPort, private SeatOwner {
   std::map<std::uint32_t, wl_output*> output_names_;  // by their global names
   std::set<wl_output*> entered_;              // the outputs the window is on
   wl_surface* surface_ = nullptr;
-  // Globals bound only when the window is made its own toplevel: by their
-  // global names, 0 where the compositor offers none.
-  std::uint32_t wm_base_name_ = 0;
-  std::uint32_t decoration_manager_name_ = 0;
-  xdg_wm_base* wm_base_ = nullptr;
   // Offered by compositors that scale outputs by fractions: together they
   // let the window be drawn in device pixels. Bound where offered.
   wp_viewporter* viewporter_ = nullptr;
@@ -136,15 +119,9 @@ class WaylandWindow final : public ViewerPort, private SeatOwner {
   wp_fractional_scale_v1* fractional_scale_ = nullptr;
   int preferred_scale_ = 0;                     // 120ths, as the compositor last said; 0 before
   std::optional<NearestGrid> grid_;             // at the fractional scale last drawn at
-  zxdg_decoration_manager_v1* decoration_manager_ = nullptr;
-  xdg_surface* xdg_surface_ = nullptr;
-  xdg_toplevel* toplevel_ = nullptr;
-  zxdg_toplevel_decoration_v1* decoration_ = nullptr;
-  bool client_side_ = false;  // the compositor left the title bar to the window
-  libdecor* decor_ = nullptr;
-  libdecor_frame* frame_ = nullptr;
+  // The window among the desktop's: under whose title bar.
+  std::unique_ptr<WaylandShell> shell_;
   std::unique_ptr<ShmBuffers> buffers_;
-  bool configured_ = false;
   wl_callback* frame_callback_ = nullptr;  // the compositor is not yet ready for another picture
   int shown_slot_ = -1;                    // the picture to be on screen
   int screen_slot_ = -1;                   // the picture last sent to the compositor
