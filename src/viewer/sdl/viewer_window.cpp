@@ -15,7 +15,6 @@
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"
 #include "frontend/window_caption.h"
-#include "pictures/embedded_frames.h"
 #include "pictures/page_arena.h"
 #include "frontend/pixel_blocks.h"
 #include "viewer/sdl/platform.h"
@@ -107,9 +106,7 @@ void ViewerWindow::WindowDeleter::operator()(SDL_Window* window) const {
   SDL_DestroyWindow(window);
 }
 
-ViewerWindow::ViewerWindow()
-    : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight),
-      first_frame_(std::async(std::launch::async, [this] { store_.Load(0); })) {
+ViewerWindow::ViewerWindow() {
   const SDL_Point place = WindowPlace(1);
   window_.reset(SDL_CreateWindow(WindowCaption, place.x, place.y, ClientWidth, ClientHeight, SDL_WINDOW_HIDDEN));
   if (!window_) throw ViewerUnavailable("cannot open the window (" + SdlReason() + ")");
@@ -135,8 +132,7 @@ ViewerWindow::~ViewerWindow() = default;
 void ViewerWindow::LoadFrame(int slot) {
   // Frame 0 comes from the decoding started with the window; the others are
   // decoded here, one by one, between rounds of events.
-  if (first_frame_.valid()) first_frame_.get();
-  store_.Load(slot);
+  pictures_.Load(slot);
 }
 
 void ViewerWindow::ReadRefreshRate() {
@@ -150,7 +146,7 @@ void ViewerWindow::ShowFrame(int slot) {
   // The same picture again (as in every pause while paused) is on screen
   // already, or on its way; an expose still repaints it.
   if (slot == shown_slot_) return;
-  pace_log_.Stepped(slot);
+  pictures_.Pace().Stepped(slot);
   shown_slot_ = slot;
   unsent_ = true;
   SendDuePicture();
@@ -166,7 +162,7 @@ void ViewerWindow::ExpectFrame(int slot) { expected_slot_ = slot; }
 
 void ViewerWindow::PrepareExpectedFrame(Clock::time_point deadline) {
   const int slot = std::exchange(expected_slot_, -1);
-  if (slot < 0 || slot == drawn_slot_ || !store_.Loaded(slot)) return;
+  if (slot < 0 || slot == drawn_slot_ || !pictures_.Loaded(slot)) return;
   // A picture due before the next refresh would likely be passed over.
   if (unsent_ || deadline < next_send_) return;
   SDL_Surface* surface = Framebuffer();
@@ -175,35 +171,24 @@ void ViewerWindow::PrepareExpectedFrame(Clock::time_point deadline) {
   Draw(surface, slot);
 }
 
-PictureArea ViewerWindow::Difference(int from_slot, int to_slot) {
-  const YuvPicture& to = store_.Slot(to_slot);
-  if (from_slot < 0) return {0, 0, to.Width, to.Height};
-  // A frame made ready in the pause is compared once, not again when due.
-  if (last_difference_.from != from_slot || last_difference_.to != to_slot) {
-    last_difference_ = {from_slot, to_slot, ChangedArea(store_.Slot(from_slot), to)};
-  }
-  return last_difference_.area;
-}
-
 void ViewerWindow::Draw(SDL_Surface* surface, int slot) {
   // Unscaled at the drawing area's corner; the store keeps only the part
   // that fits the window, so nothing needs cutting here. Only what differs
   // from the picture in the framebuffer is drawn.
-  const YuvPicture& picture = store_.Slot(slot);
-  const PictureArea area = Difference(drawn_slot_, slot);
+  const YuvPicture& picture = pictures_.Slot(slot);
+  const PictureArea area = pictures_.Difference(drawn_slot_, slot);
   const auto order = OrderFor(surface->format->format);
   auto* corner = static_cast<std::uint8_t*>(surface->pixels) + SurfaceBorder * scale_ * surface->pitch +
                  SurfaceBorder * scale_ * surface->format->BytesPerPixel;
   if (order && SDL_MUSTLOCK(surface) == 0 && scale_ == 1) {
-    converter_.ConvertYuv(picture, area, corner, surface->pitch, *order);
+    pictures_.Convert(slot, area, corner, surface->pitch, *order);
   } else if (order && SDL_MUSTLOCK(surface) == 0) {
     // Each picture pixel a block: the changed area is turned into pixels
     // once, then copied out as blocks.
     const int pixel_size = surface->format->BytesPerPixel;
-    const int pitch = picture.Width * pixel_size;
-    staging_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.Height));
-    converter_.ConvertYuv(picture, area, staging_.data(), pitch, *order);
-    CopyAsBlocks(staging_.data() + area.Y * pitch + area.X * pixel_size, pitch,
+    const auto staged = pictures_.Stage(slot, area, *order, pixel_size);
+    const int pitch = staged.Pitch;
+    CopyAsBlocks(staged.Corner + area.Y * pitch + area.X * pixel_size, pitch,
                  corner + area.Y * scale_ * surface->pitch + area.X * scale_ * pixel_size, surface->pitch,
                  area.Width, area.Height, pixel_size, scale_);
   } else {
@@ -212,8 +197,8 @@ void ViewerWindow::Draw(SDL_Surface* surface, int slot) {
     OwnedSurface staging(
         SDL_CreateRGBSurfaceWithFormat(0, picture.Width, picture.Height, 32, SDL_PIXELFORMAT_RGB888));
     if (!staging) return;
-    converter_.ConvertYuv(picture, static_cast<std::uint8_t*>(staging->pixels), staging->pitch,
-                          PixelOrder::Bgrx);
+    pictures_.Convert(slot, {0, 0, picture.Width, picture.Height}, static_cast<std::uint8_t*>(staging->pixels),
+                      staging->pitch, PixelOrder::Bgrx);
     if (scale_ > 1) {
       OwnedSurface scaled(SDL_CreateRGBSurfaceWithFormat(
           0, picture.Width * scale_, picture.Height * scale_, 32, SDL_PIXELFORMAT_RGB888));
@@ -254,11 +239,11 @@ void ViewerWindow::Paint(bool whole) {
     drawn_slot_ = -1;
     whole = true;
   }
-  const bool has_picture = shown_slot_ >= 0 && store_.Loaded(shown_slot_);
+  const bool has_picture = shown_slot_ >= 0 && pictures_.Loaded(shown_slot_);
   if (whole) {
     // The picture and the edge cover the window between them.
-    const bool covered = has_picture && store_.Slot(shown_slot_).Width >= VisibleWidth &&
-                         store_.Slot(shown_slot_).Height >= VisibleHeight;
+    const bool covered = has_picture && pictures_.Slot(shown_slot_).Width >= VisibleWidth &&
+                         pictures_.Slot(shown_slot_).Height >= VisibleHeight;
     if (!covered) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     DrawSunkenEdge(surface, scale_);
   }
@@ -268,13 +253,13 @@ void ViewerWindow::Paint(bool whole) {
     Present(nullptr, 0);
   } else {
     // Only what differs from the picture on screen goes to the screen.
-    const PictureArea area = Difference(screen_slot_, shown_slot_);
+    const PictureArea area = pictures_.Difference(screen_slot_, shown_slot_);
     const SDL_Rect changed{(SurfaceBorder + area.X) * scale_, (SurfaceBorder + area.Y) * scale_,
                            area.Width * scale_, area.Height * scale_};
     if (!area.Empty()) Present(&changed, 1);
   }
   screen_slot_ = has_picture ? shown_slot_ : -1;
-  if (has_picture) pace_log_.Sent(shown_slot_);
+  if (has_picture) pictures_.Pace().Sent(shown_slot_);
   next_send_ = Clock::now() + refresh_period_;
 }
 

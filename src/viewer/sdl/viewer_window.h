@@ -2,16 +2,14 @@
 
 #include <cstdint>
 #include <deque>
-#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "playback/viewer_port.h"
-#include "pictures/frame_store.h"
+#include "viewer/common/window_pictures.h"
 #include "viewer/sdl/input_translator.h"
-#include "frontend/pace_log.h"
 
 struct SDL_Rect;
 struct SDL_Window;
@@ -63,8 +61,6 @@ class ViewerWindow final : public ViewerPort {
   void Paint(bool whole);
   // Turns a slot's picture into pixels in the framebuffer.
   void Draw(SDL_Surface* surface, int slot);
-  // What differs between two slots' pictures; all of `to_slot` without a `from_slot`.
-  PictureArea Difference(int from_slot, int to_slot);
   // Draws the expected frame into the framebuffer ahead of its showing, if
   // it can go to the screen when due at `deadline`.
   void PrepareExpectedFrame(Clock::time_point deadline);
@@ -78,27 +74,19 @@ class ViewerWindow final : public ViewerPort {
 
   // Members start in this order: frame 0 is decoded while SDL connects to
   // the display and opens the window.
-  FrameStore store_;
-  std::future<void> first_frame_;  // decoding of frame 0, until LoadFrame(0) takes it
+  WindowPictures pictures_;
   SdlVideo video_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
-  JpegDecoder converter_;  // turns stored planes into pixels at show time
   int scale_ = 1;           // device pixels a picture pixel, each way
-  std::vector<std::uint8_t> staging_;  // a picture's pixels before they are scaled
   int shown_slot_ = -1;     // the picture to be on screen
   int screen_slot_ = -1;    // the picture the screen was last sent
   int drawn_slot_ = -1;     // in the framebuffer: the one on screen, or the next one made ready
   int expected_slot_ = -1;  // the next one, as the loop expects it
-  struct {
-    int from = -1, to = -1;
-    PictureArea area;
-  } last_difference_;  // the last two pictures compared
   SDL_Surface* painted_surface_ = nullptr;  // framebuffer the edge was last drawn in
   bool unsent_ = false;      // the shown picture waits for the next refresh
   Clock::duration refresh_period_{};
   Clock::time_point next_send_{};  // no picture goes to the screen before
   Clock::time_point last_pump_{};  // when the display's events were last read
-  PaceLog pace_log_;
   InputTranslator translator_;
   std::deque<InputEvent> queued_;  // a text event can carry several characters
 };

@@ -17,7 +17,6 @@
 #include "frontend/input_queue.h"
 #include "frontend/picture_scale.h"
 #include "frontend/window_caption.h"
-#include "pictures/embedded_frames.h"
 #include "viewer/wayland/buffer_drawing.h"
 #include "viewer/process/process.h"
 #include "fractional-scale-v1-client-protocol.h"
@@ -142,9 +141,7 @@ struct WaylandWindow::Callbacks {
 
 };
 
-WaylandWindow::WaylandWindow()
-    : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight),
-      first_frame_(std::async(std::launch::async, [this] { store_.Load(0); })) {
+WaylandWindow::WaylandWindow() {
   try {
     Open();
   } catch (...) {
@@ -217,7 +214,6 @@ void WaylandWindow::DropSurface() {
 WaylandWindow::~WaylandWindow() { Close(); }
 
 void WaylandWindow::Close() {
-  if (first_frame_.valid()) first_frame_.wait();
   if (arrow_surface_ != nullptr) wl_surface_destroy(arrow_surface_);
   if (arrow_theme_ != nullptr) wl_cursor_theme_destroy(arrow_theme_);
   // The seats' cursor shape devices go before the manager that made them.
@@ -245,13 +241,12 @@ void WaylandWindow::Close() {
 }
 
 void WaylandWindow::LoadFrame(int slot) {
-  if (first_frame_.valid()) first_frame_.get();
-  store_.Load(slot);
+  pictures_.Load(slot);
 }
 
 void WaylandWindow::ShowFrame(int slot) {
   // The same picture again (as in every pause while paused) is no step.
-  if (slot != shown_slot_) pace_log_.Stepped(slot);
+  if (slot != shown_slot_) pictures_.Pace().Stepped(slot);
   shown_slot_ = slot;
   Paint();
 }
@@ -289,20 +284,16 @@ void WaylandWindow::DrawInto(ShmBuffer& buffer, int slot) {
     buffer.Edged = true;
     buffer.Slot = -1;
   }
-  const YuvPicture& picture = store_.Slot(slot);
   // Only what differs from the picture the buffer holds is drawn.
-  const PictureArea area = buffer.Slot < 0 ? PictureArea{0, 0, picture.Width, picture.Height}
-                                           : ChangedArea(store_.Slot(buffer.Slot), picture);
+  const PictureArea area = pictures_.Difference(buffer.Slot, slot);
   if (!area.Empty()) {
     if (grid == nullptr && buffer.Scale == 1) {
-      converter_.ConvertYuv(picture, area, buffer.Pixels + SurfaceBorder * buffer.Pitch + SurfaceBorder * 4,
-                            buffer.Pitch, PixelOrder::Bgrx);
+      pictures_.Convert(slot, area, buffer.Pixels + SurfaceBorder * buffer.Pitch + SurfaceBorder * 4, buffer.Pitch,
+                        PixelOrder::Bgrx);
     } else {
       // At scale 1 first, then into the buffer's pixels.
-      const int pitch = picture.Width * 4;
-      staging_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.Height));
-      converter_.ConvertYuv(picture, area, staging_.data(), pitch, PixelOrder::Bgrx);
-      DrawPictureArea(staging_.data(), pitch, area, buffer, grid);
+      const auto staged = pictures_.Stage(slot, area, PixelOrder::Bgrx);
+      DrawPictureArea(staged.Corner, staged.Pitch, area, buffer, grid);
     }
   }
   buffer.Slot = slot;
@@ -312,7 +303,7 @@ void WaylandWindow::Paint() {
   // One picture per refresh of the display: the next waits for the
   // compositor's word that the last one is being shown.
   if (shell_ == nullptr || !shell_->Configured() || frame_callback_ != nullptr) return;
-  if (shown_slot_ < 0 || !store_.Loaded(shown_slot_)) return;
+  if (shown_slot_ < 0 || !pictures_.Loaded(shown_slot_)) return;
   const int fraction = Fraction();
   const int scale = fraction != 0 ? 1 : Scale();
   if (shown_slot_ == screen_slot_ && scale == screen_scale_ && fraction == screen_fraction_) return;
@@ -340,7 +331,7 @@ void WaylandWindow::Paint() {
     const BufferRect r =
         whole ? BufferRect{0, 0, buffer->Width, buffer->Height}
               : PictureBufferArea(*buffer, fraction != 0 ? &GridAt(fraction) : nullptr,
-                                  ChangedArea(store_.Slot(screen_slot_), store_.Slot(shown_slot_)));
+                                  pictures_.Difference(screen_slot_, shown_slot_));
     wl_surface_damage_buffer(surface_, r.X1, r.Y1, r.X2 - r.X1, r.Y2 - r.Y1);
   }
   frame_callback_ = wl_surface_frame(surface_);
@@ -350,7 +341,7 @@ void WaylandWindow::Paint() {
   screen_slot_ = shown_slot_;
   screen_scale_ = scale;
   screen_fraction_ = fraction;
-  pace_log_.Sent(shown_slot_);
+  pictures_.Pace().Sent(shown_slot_);
 }
 
 void WaylandWindow::Pump(std::optional<Clock::time_point> until) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <deque>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,11 +10,9 @@
 #include <vector>
 
 #include "frontend/fractional_scale.h"
-#include "frontend/pace_log.h"
 #include "frontend/pointer_input.h"
-#include "pictures/frame_store.h"
-#include "pictures/jpeg_decoder.h"
 #include "playback/viewer_port.h"
+#include "viewer/common/window_pictures.h"
 #include "viewer/wayland/shm_buffers.h"
 #include "viewer/wayland/wayland_seat.h"
 #include "viewer/wayland/wayland_shell.h"
@@ -98,8 +95,7 @@ class WaylandWindow final : public ViewerPort, private SeatOwner {
   PointerRules& Rules() override { return pointer_rules_; }
   void TakeRepeats();
 
-  FrameStore store_;
-  std::future<void> first_frame_;  // decoding of frame 0, while the window opens
+  WindowPictures pictures_;  // first: frame 0 is decoded while the window opens
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
@@ -128,9 +124,6 @@ class WaylandWindow final : public ViewerPort, private SeatOwner {
   int screen_scale_ = 0;                   // and the scale it was sent at
   int screen_fraction_ = 0;                // or the fractional one (120ths), 0 at a whole scale
   Clock::time_point last_read_{};          // when the socket was last read
-  JpegDecoder converter_;
-  PaceLog pace_log_;
-  std::vector<std::uint8_t> staging_;  // one picture at scale 1, to be enlarged
 
   PointerRules pointer_rules_;
   std::deque<InputEvent> queued_;

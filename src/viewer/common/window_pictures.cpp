@@ -1,0 +1,39 @@
+#include "viewer/common/window_pictures.h"
+
+#include "frontend/picture_scale.h"
+#include "pictures/embedded_frames.h"
+
+namespace velmo {
+
+WindowPictures::WindowPictures()
+    : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight),
+      first_frame_(std::async(std::launch::async, [this] { store_.Load(0); })) {}
+
+void WindowPictures::Load(int slot) {
+  if (first_frame_.valid()) first_frame_.get();
+  store_.Load(slot);
+}
+
+PictureArea WindowPictures::Difference(int from, int to) {
+  const YuvPicture& picture = store_.Slot(to);
+  if (from < 0) return {0, 0, picture.Width, picture.Height};
+  // A picture made ready in a pause is compared once, not again when shown.
+  if (last_difference_.from != from || last_difference_.to != to) {
+    last_difference_ = {from, to, ChangedArea(store_.Slot(from), picture)};
+  }
+  return last_difference_.area;
+}
+
+void WindowPictures::Convert(int slot, const PictureArea& area, std::uint8_t* corner, int pitch, PixelOrder order) {
+  converter_.ConvertYuv(store_.Slot(slot), area, corner, pitch, order);
+}
+
+WindowPictures::Staged WindowPictures::Stage(int slot, const PictureArea& area, PixelOrder order, int pixel_size) {
+  const YuvPicture& picture = store_.Slot(slot);
+  const int pitch = picture.Width * pixel_size;
+  staging_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.Height));
+  converter_.ConvertYuv(picture, area, staging_.data(), pitch, order);
+  return {staging_.data(), pitch};
+}
+
+}  // namespace velmo
