@@ -8,6 +8,9 @@ const status = document.getElementById('status');
 const ended = document.getElementById('ended');
 const ending = document.getElementById('ending');
 const again = document.getElementById('again');
+const keys = document.getElementById('keys');
+const fit = document.getElementById('fit');
+const frame = document.querySelector('.window');
 const context = canvas.getContext('2d', { alpha: false });
 
 // The geometry the build wrote into the page, from the module's own.
@@ -345,7 +348,13 @@ canvas.addEventListener('pointerdown', (event) => {
   // Moves keep coming while the button is held, off the canvas too.
   canvas.setPointerCapture(event.pointerId);
   const at = canvasPixel(event);
-  if (event.pointerType === 'touch') touches.set(event.pointerId, { ...at, dragged: false });
+  if (event.pointerType === 'touch') {
+    touches.set(event.pointerId, { ...at, dragged: false });
+    // A finger has no hover: where it lands, the pointer arrives, and sets
+    // the pace there as a mouse moved there would. In scrub mode a move
+    // steps, and landing is no move the person made.
+    if (!run.stopped && !run.exports.velmo_scrubbing()) run.report({ kind: Kind.Move, ...at });
+  }
   run.report({ kind: Kind.Press, ...at, time: event.timeStamp });
 });
 
@@ -376,6 +385,64 @@ canvas.addEventListener('mousedown', (event) => {
   if (run && !run.stopped) canvas.focus({ preventScroll: true });
 });
 canvas.addEventListener('pointercancel', onRelease);
+
+// --- The keys as buttons -----------------------------------------------------------
+
+// Each button types its key. A press keeps the keyboard where it was: the
+// button taking it would have Space press the button a second time.
+for (const button of keys.querySelectorAll('button')) {
+  button.addEventListener('mousedown', (event) => event.preventDefault());
+  button.addEventListener('click', () => {
+    if (!run || run.stopped) return;
+    const key = button.dataset.key;
+    run.report(key === 'Escape' ? { kind: Kind.Escape } : { kind: Kind.Text, text: key });
+  });
+}
+
+// Shown where there is no keyboard to type them: a coarse pointer, no
+// hover, or a finger on the screen.
+const noKeyboard = [matchMedia('(pointer: coarse)'), matchMedia('(hover: none)')];
+function showKeysWhereNeeded() {
+  if (keys.hidden && noKeyboard.some((query) => query.matches)) showKeys();
+}
+function showKeys() {
+  keys.hidden = false;
+  fitWindow();
+}
+for (const query of noKeyboard) query.addEventListener('change', showKeysWhereNeeded);
+document.addEventListener('pointerdown', (event) => {
+  if (event.pointerType === 'touch' && keys.hidden) showKeys();
+}, { capture: true });
+
+// --- The window on the screen ------------------------------------------------------
+
+// Where the window fits, it stays at its own size, a picture pixel per CSS
+// pixel. Where it does not, all of it (caption, edge, picture) and the
+// buttons under it are scaled down together to the largest size that fits
+// the layout viewport, so nothing scrolls. Pointer positions are mapped
+// back through the scale (canvasPixel).
+function fitWindow() {
+  const page = getComputedStyle(document.body);
+  const padX = parseFloat(page.paddingLeft) + parseFloat(page.paddingRight);
+  const padY = parseFloat(page.paddingTop) + parseFloat(page.paddingBottom);
+  const width = document.documentElement.clientWidth - padX;
+  const height = window.innerHeight - padY;
+  const windowWidth = frame.offsetWidth;
+  const windowHeight = frame.offsetHeight;
+  let scale = 1;
+  // Twice: the buttons may wrap to another row at the first width.
+  for (let pass = 0; pass < 2; ++pass) {
+    const keysHeight = keys.hidden ? 0 : keys.offsetHeight + parseFloat(getComputedStyle(keys).marginTop);
+    scale = Math.max(0.05, Math.min(1, width / windowWidth, (height - keysHeight) / windowHeight));
+    const scaled = scale < 1;
+    document.body.classList.toggle('scaled', scaled);
+    document.body.style.setProperty('--fit', String(scale));
+    fit.style.setProperty('--fit-width', scaled ? `${windowWidth * scale}px` : 'auto');
+    fit.style.setProperty('--fit-height', scaled ? `${windowHeight * scale}px` : 'auto');
+    keys.style.setProperty('--keys-width', `${Math.min(width, windowWidth)}px`);
+  }
+  return scale;
+}
 
 // --- Start, end, start again -----------------------------------------------------
 
@@ -429,6 +496,10 @@ shownBitmap = early.shown ?? null;
 if (shownBitmap) status.textContent = '';
 fitBackingStore();
 watchPixelRatio();
+showKeysWhereNeeded();
+fitWindow();
+window.addEventListener('resize', fitWindow);
+window.visualViewport?.addEventListener('resize', fitWindow);
 // Frame 0 goes on the canvas as soon as it is there: the loop starts by
 // showing it, and need not be running for that.
 (early.picture ?? picture(0)).then((image) => {
