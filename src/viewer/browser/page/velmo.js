@@ -400,18 +400,22 @@ for (const button of keys.querySelectorAll('button')) {
 }
 
 // Shown where there is no keyboard to type them: a coarse pointer, no
-// hover, or a finger on the screen.
-const noKeyboard = [matchMedia('(pointer: coarse)'), matchMedia('(hover: none)')];
+// hover, or once a finger has touched the screen; hidden again where a
+// mouse takes over before any finger did.
+const noKeyboard = matchMedia('(pointer: coarse), (hover: none)');
+let touched = false;
 function showKeysWhereNeeded() {
-  if (keys.hidden && noKeyboard.some((query) => query.matches)) showKeys();
+  const wanted = touched || noKeyboard.matches;
+  if (keys.hidden === wanted) {
+    keys.hidden = !wanted;
+    fitWindow();
+  }
 }
-function showKeys() {
-  keys.hidden = false;
-  fitWindow();
-}
-for (const query of noKeyboard) query.addEventListener('change', showKeysWhereNeeded);
+noKeyboard.addEventListener('change', showKeysWhereNeeded);
 document.addEventListener('pointerdown', (event) => {
-  if (event.pointerType === 'touch' && keys.hidden) showKeys();
+  if (event.pointerType !== 'touch' || touched) return;
+  touched = true;
+  showKeysWhereNeeded();
 }, { capture: true });
 
 // --- The window on the screen ------------------------------------------------------
@@ -496,8 +500,8 @@ shownBitmap = early.shown ?? null;
 if (shownBitmap) status.textContent = '';
 fitBackingStore();
 watchPixelRatio();
-showKeysWhereNeeded();
 fitWindow();
+showKeysWhereNeeded();
 window.addEventListener('resize', fitWindow);
 window.visualViewport?.addEventListener('resize', fitWindow);
 // Frame 0 goes on the canvas as soon as it is there: the loop starts by
