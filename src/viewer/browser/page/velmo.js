@@ -10,7 +10,7 @@ const ending = document.getElementById('ending');
 const again = document.getElementById('again');
 const keys = document.getElementById('keys');
 const fit = document.getElementById('fit');
-const frame = document.querySelector('.window');
+const viewerWindow = document.querySelector('.window');
 const context = canvas.getContext('2d', { alpha: false });
 
 // The geometry the build wrote into the page, from the module's own.
@@ -352,8 +352,10 @@ canvas.addEventListener('pointerdown', (event) => {
     touches.set(event.pointerId, { ...at, dragged: false });
     // A finger has no hover: where it lands, the pointer arrives, and sets
     // the pace there as a mouse moved there would. In scrub mode a move
-    // steps, and landing is no move the person made.
-    if (!run.stopped && !run.exports.velmo_scrubbing()) run.report({ kind: Kind.Move, ...at });
+    // steps, and landing is no move the person made; with a lift not yet
+    // taken by the loop, scrub mode may be about to turn either way.
+    const scrubbing = run.exports.velmo_scrubbing() || run.events.some((queued) => queued.kind === Kind.Release);
+    if (!run.stopped && !scrubbing) run.report({ kind: Kind.Move, ...at });
   }
   run.report({ kind: Kind.Press, ...at, time: event.timeStamp });
 });
@@ -431,13 +433,12 @@ function fitWindow() {
   const padY = parseFloat(page.paddingTop) + parseFloat(page.paddingBottom);
   const width = document.documentElement.clientWidth - padX;
   const height = window.innerHeight - padY;
-  const windowWidth = frame.offsetWidth;
-  const windowHeight = frame.offsetHeight;
-  let scale = 1;
+  const windowWidth = viewerWindow.offsetWidth;
+  const windowHeight = viewerWindow.offsetHeight;
   // Twice: the buttons may wrap to another row at the first width.
   for (let pass = 0; pass < 2; ++pass) {
     const keysHeight = keys.hidden ? 0 : keys.offsetHeight + parseFloat(getComputedStyle(keys).marginTop);
-    scale = Math.max(0.05, Math.min(1, width / windowWidth, (height - keysHeight) / windowHeight));
+    const scale = Math.max(0.05, Math.min(1, width / windowWidth, (height - keysHeight) / windowHeight));
     const scaled = scale < 1;
     document.body.classList.toggle('scaled', scaled);
     document.body.style.setProperty('--fit', String(scale));
@@ -445,7 +446,6 @@ function fitWindow() {
     fit.style.setProperty('--fit-height', scaled ? `${windowHeight * scale}px` : 'auto');
     keys.style.setProperty('--keys-width', `${Math.min(width, windowWidth)}px`);
   }
-  return scale;
 }
 
 // --- Start, end, start again -----------------------------------------------------
@@ -502,8 +502,8 @@ fitBackingStore();
 watchPixelRatio();
 fitWindow();
 showKeysWhereNeeded();
+// A turned screen, a browser window made smaller: the layout viewport's size.
 window.addEventListener('resize', fitWindow);
-window.visualViewport?.addEventListener('resize', fitWindow);
 // Frame 0 goes on the canvas as soon as it is there: the loop starts by
 // showing it, and need not be running for that.
 (early.picture ?? picture(0)).then((image) => {
