@@ -53,9 +53,9 @@ velmo_use_llvm() {
   VELMO_FUZZ_PACKAGES=("clang-$VELMO_LLVM" "libclang-rt-$VELMO_LLVM-dev")
   # The page: clang for WebAssembly with the WASI C library and compiler
   # runtime, binaryen for asyncify, Node.js for the build's page filling and
-  # the static server.
+  # the static server, GraphicsMagick for the installed app's 192-pixel icon.
   VELMO_WEB_PACKAGES=("clang-$VELMO_LLVM" "lld-$VELMO_LLVM" wasi-libc "libc++-$VELMO_LLVM-dev-wasm32"
-    "libc++abi-$VELMO_LLVM-dev-wasm32" "libclang-rt-$VELMO_LLVM-dev-wasm32" binaryen nodejs)
+    "libc++abi-$VELMO_LLVM-dev-wasm32" "libclang-rt-$VELMO_LLVM-dev-wasm32" binaryen nodejs graphicsmagick)
 }
 
 # The clang version the release's `clang` package depends on; empty where

@@ -69,7 +69,13 @@ page=src/viewer/browser/page
 tools=src/viewer/browser/tools
 cp $page/velmo.js $page/velmo.css "$site/"
 cp assets/frames/frame_*.jpg "$site/frames/"
-cp assets/icons/velmo-32.png assets/icons/velmo-64.png assets/icons/velmo-128.png "$site/icons/"
+cp assets/icons/velmo-32.png assets/icons/velmo-64.png assets/icons/velmo-128.png assets/icons/velmo-512.png "$site/icons/"
+# The home-screen size browsers ask for beside 512, which the desktop icons
+# do not ship: scaled down from 512 as the icon's own sizes are. Stripped of
+# time stamps, so the same icon gives the same file and the offline copy
+# stays as it was.
+gm convert assets/icons/velmo-512.png -filter Lanczos -resize 192x192 -strip "$site/icons/velmo-192.png"
+cp $page/velmo.webmanifest "$site/"
 node $tools/png_to_ico.mjs assets/icons/velmo-32.png "$site/favicon.ico"
 node $tools/fill_page.mjs "$site/velmo.wasm" $page/index.html > "$site/index.html.tmp"
 mv "$site/index.html.tmp" "$site/index.html"

@@ -4,6 +4,7 @@
 
 #include "playback/keyboard_commands.h"
 #include "playback/playback_loop.h"
+#include "playback/playback_state.h"
 #include "frontend/window_caption.h"
 #include "frontend/picture_scale.h"
 #include "frontend/sunken_edge.h"
@@ -22,13 +23,14 @@ struct UnwindArea {
 };
 UnwindArea unwind_area;
 
+velmo::PlaybackState state;
+
 }  // namespace
 
 // Plays until a handler ends the program. The page calls it again with the
 // same arguments each time the module resumes after a suspension.
 VELMO_EXPORT(velmo_run) void velmo_run() {
   static velmo::PageViewer viewer;
-  static velmo::PlaybackState state;
   velmo::RunPlayback(state, viewer);
 }
 
@@ -37,6 +39,10 @@ VELMO_EXPORT(velmo_run) void velmo_run() {
 VELMO_EXPORT(velmo_steers) std::int32_t velmo_steers(std::int32_t code) {
   return code == velmo::EscapeCode || velmo::CommandForCharacter(static_cast<char16_t>(code)).has_value();
 }
+
+// Whether pointer moves step frames now: a finger that lands on the picture
+// is a pointer arriving there, which sets the pace, but must not step.
+VELMO_EXPORT(velmo_scrubbing) std::int32_t velmo_scrubbing() { return state.ScrubMode; }
 
 // The unwind area, emptied: the page takes it before each suspension.
 VELMO_EXPORT(velmo_unwind_area) std::uint32_t velmo_unwind_area() {

@@ -45,8 +45,15 @@ export function wrap(frame) {
 // for frame 0: see firstFrameAfterNavigation().
 //
 // `site` serves another copy of the page than the build's.
+//
+// `device` opens it on another screen than a desktop's: puppeteer's
+// viewport ({ width, height, deviceScaleFactor, isMobile, hasTouch }).
+//
+// With `watchEvents`, window.velmoEvents lists each event the module took
+// from the page, as [kind, x, y] (viewer/browser/page_event.h).
 export async function openVelmo({
   scale = 1, holdFrames = false, brokenFrames = [], firstFrameProbe = false, site = SiteFolder,
+  device = null, watchEvents = false,
 } = {}) {
   const server = await startServer({ '/': site, '/__harness/': HarnessFolder }, { record: true });
   const profile = mkdtempSync(join(tmpdir(), 'velmo-chromium-'));
@@ -58,10 +65,13 @@ export async function openVelmo({
     // network, so nothing that would reach for one.
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--force-color-profile=srgb', '--window-size=1200,900'],
-    defaultViewport: { width: 1100, height: 860, deviceScaleFactor: scale },
+      '--force-color-profile=srgb', '--window-size=1200,900',
+      // A desktop's mouse, which headless Chromium leaves out (it reports
+      // no pointer and no hover); a touch screen's emulation overrides it.
+      '--blink-settings=primaryPointerType=4,availablePointerTypes=4,primaryHoverType=2,availableHoverTypes=2'],
+    defaultViewport: device ?? { width: 1100, height: 860, deviceScaleFactor: scale },
   });
-  const session = new VelmoPage(server, browser, profile, scale);
+  const session = new VelmoPage(server, browser, profile, device?.deviceScaleFactor ?? scale);
   try {
     await session.loadReferences();
     session.page = await browser.newPage();
@@ -69,6 +79,7 @@ export async function openVelmo({
     if (holdFrames) await session.holdFrames();
     if (brokenFrames.length > 0) await session.breakFrames(brokenFrames);
     if (firstFrameProbe) await session.probeFirstFrame();
+    if (watchEvents) await session.page.evaluateOnNewDocument(watchModuleEvents);
     session.firstRequest = server.requests.length;
     await session.page.goto(server.url, { waitUntil: 'domcontentloaded' });
     session.box = await session.page.$eval('#picture', (canvas) => {
@@ -130,6 +141,28 @@ function frameZeroProbe() {
     requestAnimationFrame(look);
   };
   return [probe, points, expected];
+}
+
+// Runs in the page before its scripts: notes what the module takes from
+// the page through its velmo_take_event import.
+function watchModuleEvents() {
+  window.velmoEvents = [];
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = async function (module, imports) {
+    let memory = null;
+    const take = imports.env.velmo_take_event;
+    imports.env.velmo_take_event = (address) => {
+      const taken = take(address);
+      if (taken) {
+        const event = new DataView(memory.buffer, address, 12);
+        window.velmoEvents.push([0, 4, 8].map((offset) => event.getInt32(offset, true)));
+      }
+      return taken;
+    };
+    const made = await instantiate.call(this, module, imports);
+    memory = (made.instance ?? made).exports.memory;
+    return made;
+  };
 }
 
 class VelmoPage {
@@ -223,6 +256,9 @@ class VelmoPage {
       type: 'png',
       optimizeForSpeed: true,
       clip: { x: this.box.x, y: this.box.y, width: ClientWidth, height: ClientHeight },
+      // The canvas lies inside the screen; taking more would reset a touch
+      // screen's emulation to a mouse's for the rest of the test.
+      captureBeyondViewport: false,
     });
     return decodePng(Buffer.from(png));
   }
@@ -315,18 +351,22 @@ class VelmoPage {
   // `durationMs`, for paces faster than screenshots can follow: read from
   // the canvas's pixels at the sampling points, recognised here.
   async watch(durationMs) {
-    const samples = await this.page.evaluate((duration, border, width, height, step) => new Promise((done) => {
+    const samples = await this.page.evaluate((duration, border, width, height, step, clientWidth) => new Promise((done) => {
       const canvas = document.getElementById('picture');
       const context = canvas.getContext('2d');
+      // Device pixels a picture pixel in the canvas's own pixels: the
+      // screen's density, whatever size the canvas shows at.
+      const k = canvas.width / clientWidth;
       const seen = [];
       const end = performance.now() + duration;
       const look = () => {
-        const pixels = context.getImageData(border, border, width, height).data;
         const rgb = new Uint8Array(Math.ceil(width / step) * Math.ceil(height / step) * 3);
         let i = 0;
         for (let y = 0; y < height; y += step) {
+          // The sampled rows alone: a dense screen's whole canvas is many times more.
+          const pixels = context.getImageData(border * k, (border + y) * k, width * k, 1).data;
           for (let x = 0; x < width; x += step) {
-            const at = (y * width + x) * 4;
+            const at = x * k * 4;
             rgb[i++] = pixels[at];
             rgb[i++] = pixels[at + 1];
             rgb[i++] = pixels[at + 2];
@@ -339,7 +379,7 @@ class VelmoPage {
         else done(seen);
       };
       requestAnimationFrame(look);
-    }), durationMs, Border, VisibleWidth, VisibleHeight, SampleStep);
+    }), durationMs, Border, VisibleWidth, VisibleHeight, SampleStep, ClientWidth);
     const frames = [];
     for (const sample of samples) {
       const frame = this.recogniseSample(Buffer.from(sample, 'base64'));

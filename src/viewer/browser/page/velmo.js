@@ -8,6 +8,9 @@ const status = document.getElementById('status');
 const ended = document.getElementById('ended');
 const ending = document.getElementById('ending');
 const again = document.getElementById('again');
+const keys = document.getElementById('keys');
+const fit = document.getElementById('fit');
+const viewerWindow = document.querySelector('.window');
 const context = canvas.getContext('2d', { alpha: false });
 
 // The geometry the build wrote into the page, from the module's own.
@@ -345,7 +348,15 @@ canvas.addEventListener('pointerdown', (event) => {
   // Moves keep coming while the button is held, off the canvas too.
   canvas.setPointerCapture(event.pointerId);
   const at = canvasPixel(event);
-  if (event.pointerType === 'touch') touches.set(event.pointerId, { ...at, dragged: false });
+  if (event.pointerType === 'touch') {
+    touches.set(event.pointerId, { ...at, dragged: false });
+    // A finger has no hover: where it lands, the pointer arrives, and sets
+    // the pace there as a mouse moved there would. In scrub mode a move
+    // steps, and landing is no move the person made; with a lift not yet
+    // taken by the loop, scrub mode may be about to turn either way.
+    const scrubbing = run.exports.velmo_scrubbing() || run.events.some((queued) => queued.kind === Kind.Release);
+    if (!run.stopped && !scrubbing) run.report({ kind: Kind.Move, ...at });
+  }
   run.report({ kind: Kind.Press, ...at, time: event.timeStamp });
 });
 
@@ -376,6 +387,66 @@ canvas.addEventListener('mousedown', (event) => {
   if (run && !run.stopped) canvas.focus({ preventScroll: true });
 });
 canvas.addEventListener('pointercancel', onRelease);
+
+// --- The keys as buttons -----------------------------------------------------------
+
+// Each button types its key. A press keeps the keyboard where it was: the
+// button taking it would have Space press the button a second time.
+for (const button of keys.querySelectorAll('button')) {
+  button.addEventListener('mousedown', (event) => event.preventDefault());
+  button.addEventListener('click', () => {
+    if (!run || run.stopped) return;
+    const key = button.dataset.key;
+    run.report(key === 'Escape' ? { kind: Kind.Escape } : { kind: Kind.Text, text: key });
+  });
+}
+
+// Shown where there is no keyboard to type them: a coarse pointer, no
+// hover, or once a finger has touched the screen; hidden again where a
+// mouse takes over before any finger did.
+const noKeyboard = matchMedia('(pointer: coarse), (hover: none)');
+let touched = false;
+function showKeysWhereNeeded() {
+  const wanted = touched || noKeyboard.matches;
+  if (keys.hidden === wanted) {
+    keys.hidden = !wanted;
+    fitWindow();
+  }
+}
+noKeyboard.addEventListener('change', showKeysWhereNeeded);
+document.addEventListener('pointerdown', (event) => {
+  if (event.pointerType !== 'touch' || touched) return;
+  touched = true;
+  showKeysWhereNeeded();
+}, { capture: true });
+
+// --- The window on the screen ------------------------------------------------------
+
+// Where the window fits, it stays at its own size, a picture pixel per CSS
+// pixel. Where it does not, all of it (caption, edge, picture) and the
+// buttons under it are scaled down together to the largest size that fits
+// the layout viewport, so nothing scrolls. Pointer positions are mapped
+// back through the scale (canvasPixel).
+function fitWindow() {
+  const page = getComputedStyle(document.body);
+  const padX = parseFloat(page.paddingLeft) + parseFloat(page.paddingRight);
+  const padY = parseFloat(page.paddingTop) + parseFloat(page.paddingBottom);
+  const width = document.documentElement.clientWidth - padX;
+  const height = window.innerHeight - padY;
+  const windowWidth = viewerWindow.offsetWidth;
+  const windowHeight = viewerWindow.offsetHeight;
+  // Twice: the buttons may wrap to another row at the first width.
+  for (let pass = 0; pass < 2; ++pass) {
+    const keysHeight = keys.hidden ? 0 : keys.offsetHeight + parseFloat(getComputedStyle(keys).marginTop);
+    const scale = Math.max(0.05, Math.min(1, width / windowWidth, (height - keysHeight) / windowHeight));
+    const scaled = scale < 1;
+    document.body.classList.toggle('scaled', scaled);
+    document.body.style.setProperty('--fit', String(scale));
+    fit.style.setProperty('--fit-width', scaled ? `${windowWidth * scale}px` : 'auto');
+    fit.style.setProperty('--fit-height', scaled ? `${windowHeight * scale}px` : 'auto');
+    keys.style.setProperty('--keys-width', `${Math.min(width, windowWidth)}px`);
+  }
+}
 
 // --- Start, end, start again -----------------------------------------------------
 
@@ -429,6 +500,10 @@ shownBitmap = early.shown ?? null;
 if (shownBitmap) status.textContent = '';
 fitBackingStore();
 watchPixelRatio();
+fitWindow();
+showKeysWhereNeeded();
+// A turned screen, a browser window made smaller: the layout viewport's size.
+window.addEventListener('resize', fitWindow);
 // Frame 0 goes on the canvas as soon as it is there: the loop starts by
 // showing it, and need not be running for that.
 (early.picture ?? picture(0)).then((image) => {
