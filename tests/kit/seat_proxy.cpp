@@ -42,6 +42,18 @@ std::uint32_t Word(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   return w;
 }
 
+// The header of the whole message at `at`, if one is there.
+struct Header {
+  std::uint32_t id, size;
+  std::uint16_t opcode;
+};
+std::optional<Header> WholeMessage(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  if (bytes.size() - at < 8) return std::nullopt;
+  const Header h{Word(bytes, at), Word(bytes, at + 4) >> 16, static_cast<std::uint16_t>(Word(bytes, at + 4) & 0xFFFF)};
+  if (h.size < 8 || bytes.size() - at < h.size) return std::nullopt;
+  return h;
+}
+
 std::string ValueOf(const std::vector<std::string>& env, const std::string& name) {
   for (const auto& entry : env) {
     if (entry.starts_with(name + "=")) return entry.substr(name.size() + 1);
@@ -319,11 +331,8 @@ void SeatProxy::State::FromClient(Connection& c, std::size_t fresh) {
   // for what they make.
   SendAll(c.server, c.requests.data() + fresh, c.requests.size() - fresh, c.client_fds);
   std::size_t at = 0;
-  while (c.requests.size() - at >= 8) {
-    const std::uint32_t id = Word(c.requests, at);
-    const std::uint32_t size = Word(c.requests, at + 4) >> 16;
-    const std::uint16_t opcode = Word(c.requests, at + 4) & 0xFFFF;
-    if (size < 8 || c.requests.size() - at < size) break;
+  while (const auto header = WholeMessage(c.requests, at)) {
+    const auto [id, size, opcode] = *header;
     if (id == kDisplayId && opcode == kGetRegistry) {
       for (auto& r : c.registry_ids) {
         if (r == 0) {
@@ -353,11 +362,8 @@ bool SeatProxy::State::FromCompositor(Connection& c) {
   if (!Receive(c.server, c.events, c.server_fds)) return false;
   std::vector<std::uint8_t> out;
   std::size_t at = 0;
-  while (c.events.size() - at >= 8) {
-    const std::uint32_t id = Word(c.events, at);
-    const std::uint32_t size = Word(c.events, at + 4) >> 16;
-    const std::uint16_t opcode = Word(c.events, at + 4) & 0xFFFF;
-    if (size < 8 || c.events.size() - at < size) break;
+  while (const auto header = WholeMessage(c.events, at)) {
+    const auto [id, size, opcode] = *header;
     std::vector<std::uint8_t> message(c.events.begin() + static_cast<std::ptrdiff_t>(at),
                                       c.events.begin() + static_cast<std::ptrdiff_t>(at + size));
     at += size;

@@ -6,6 +6,7 @@
 
 
 #include "viewer/process/process.h"
+#include "viewer/wayland/proxy_version.h"
 #ifdef VELMO_CURSOR_SHAPE
 #include "cursor-shape-v1-client-protocol.h"
 #endif
@@ -15,14 +16,6 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace velmo {
-namespace {
-
-template <class Proxy>
-std::uint32_t VersionOf(Proxy* proxy) {
-  return wl_proxy_get_version(reinterpret_cast<wl_proxy*>(proxy));
-}
-
-}  // namespace
 
 struct WaylandSeat::Callbacks {
   static WaylandSeat& Of(void* data) { return *static_cast<WaylandSeat*>(data); }

@@ -18,6 +18,7 @@
 #include "frontend/picture_scale.h"
 #include "frontend/window_caption.h"
 #include "viewer/wayland/buffer_drawing.h"
+#include "viewer/wayland/proxy_version.h"
 #include "viewer/process/process.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
@@ -48,11 +49,6 @@ std::string DisplayName() {
                                        : "lost the connection to the Wayland compositor at") +
                        " WAYLAND_DISPLAY=" + DisplayName(),
                    1);
-}
-
-template <class Proxy>
-std::uint32_t VersionOf(Proxy* proxy) {
-  return wl_proxy_get_version(reinterpret_cast<wl_proxy*>(proxy));
 }
 
 }  // namespace
