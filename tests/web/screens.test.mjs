@@ -40,6 +40,7 @@ function layout(page) {
       keys: keys.hidden ? null : box(keys),
       buttons: [...keys.querySelectorAll('button')].map((button) => ({
         ...box(button), label: button.getAttribute('aria-label'), key: button.dataset.key,
+        clipped: button.scrollWidth > button.clientWidth,
       })),
     };
   });
@@ -67,6 +68,7 @@ function expectFitted(seen, device, what) {
     assert.ok(button.width >= 44 && button.height >= 44, `${what}: '${button.key}' is ${button.width} x ${button.height}`);
     assert.ok(inside(button, seen.viewport), `${what}: '${button.key}' outside the screen`);
     assert.ok(button.label?.length > 0, `${what}: '${button.key}' has no label`);
+    assert.ok(!button.clipped, `${what}: the label of '${button.key}' is cut off`);
   }
 }
 
@@ -81,12 +83,13 @@ async function waitForPlayback(velmo) {
 }
 
 test('the whole window fits phones and tablets either way up and on rotation; a desktop keeps it 1:1', async (t) => {
-  for (const device of [Phone, Tablet]) {
+  // Opened upright, then turned; and opened sideways (the picture takes the
+  // keyboard while still at its own size, which may scroll the page).
+  for (const [device, name] of [[Phone, 'phone'], [Tablet, 'tablet'], [sideways(Phone), 'phone opened sideways']]) {
     const velmo = await openVelmo({ device });
     try {
-      const name = device === Phone ? 'phone' : 'tablet';
-      expectFitted(await layout(velmo.page), device, `${name} upright`);
-      for (const [turned, what] of [[sideways(device), 'turned sideways'], [device, 'turned upright again']]) {
+      expectFitted(await layout(velmo.page), device, `${name} as opened`);
+      for (const [turned, what] of [[sideways(device), 'turned'], [device, 'turned back']]) {
         await velmo.page.setViewport(turned);
         await velmo.page.waitForFunction((width) => innerWidth === width, {}, turned.width);
         expectFitted(await layout(velmo.page), turned, `${name} ${what}`);

@@ -446,6 +446,10 @@ function fitWindow() {
     fit.style.setProperty('--fit-height', scaled ? `${windowHeight * scale}px` : 'auto');
     keys.style.setProperty('--keys-width', `${Math.min(width, windowWidth)}px`);
   }
+  // The picture took the keyboard (autofocus) while it was still at its
+  // own size, and the browser scrolled it into view: scaled to fit, the
+  // window starts at the top again, caption and all.
+  if (document.body.classList.contains('scaled')) window.scrollTo(0, 0);
 }
 
 // --- Start, end, start again -----------------------------------------------------
