@@ -7,7 +7,9 @@
 set(changelog "${CMAKE_CURRENT_LIST_DIR}/../debian/changelog")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${changelog}")
 file(READ "${changelog}" text)
-if(NOT text MATCHES "^velmo \\(([0-9]+\\.[0-9]+\\.[0-9]+)\\)")
+# ./package adds the Debian release it builds for ("1.0.0~deb12u1"): the
+# program's version is the part before it.
+if(NOT text MATCHES "^velmo \\(([0-9]+\\.[0-9]+\\.[0-9]+)(~[^)]*)?\\)")
   message(FATAL_ERROR "${changelog}: the first line must be 'velmo (MAJOR.MINOR.PATCH) ...'")
 endif()
 set(VELMO_VERSION "${CMAKE_MATCH_1}")
