@@ -79,7 +79,8 @@ if [ ${#differing[@]} -gt 0 ]; then
   velmo_ensure_packages diffoscope-minimal
   for file in "${differing[@]}"; do
     echo "== diffoscope $file" >&2
-    diffoscope --text - --max-report-size 200000 "$file" "$second/$file" >&2 || true
+    # The first few hundred lines say where; the rest would drown the log.
+    { diffoscope --text - "$file" "$second/$file" || true; } | head -n 300 >&2
   done
 fi
 [ "$status" -eq 0 ] || { echo "The two builds differ" >&2; exit 1; }
