@@ -99,12 +99,17 @@ names_agree() {
 }
 check "desktop entry, icon, window class and AppStream data name $app_id" names_agree
 
+# debian/changelog holds the version and its day; everything else is made
+# from it (cmake/ReleaseVersion.cmake).
 version_agrees() {
-  grep -q "<release version=\"$upstream\"" "$metainfo" &&
-    zcat "$manpage" | grep -q "^\.TH VELMO 1 .* \"Velmo $upstream\"" &&
-    grep -q "^project(velmo VERSION $upstream " CMakeLists.txt
+  local day
+  day=$(date -u -d "@$(dpkg-parsechangelog -STimestamp)" +%F)
+  [ "$(dpkg-parsechangelog -SVersion)" = "$upstream" ] &&
+    grep -q "<release version=\"$upstream\" date=\"$day\"" "$metainfo" &&
+    zcat "$manpage" | grep -q "^\.TH VELMO 1 $day \"Velmo $upstream\"" &&
+    [ "$("$root/usr/bin/velmo" --version)" = "velmo $upstream" ]
 }
-check "package, AppStream release, manual page and CMake project are version $upstream" version_agrees
+check "changelog, package, AppStream release, manual page and the program are version $upstream of one day" version_agrees
 names_its_release() {
   local expected
   expected=$(. /etc/os-release; [ "$ID" != debian ] || echo "~deb${VERSION_ID}u1")

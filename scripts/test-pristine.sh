@@ -5,8 +5,11 @@
 # install. A missing install step fails the run. CI runs this (.ci/run), on
 # each release the project supports.
 #
-#   scripts/test-pristine.sh [--release CODENAME] [arguments for ./test, e.g. --windows]
+#   scripts/test-pristine.sh [--release CODENAME] [--command release] [arguments for ./test, e.g. --windows]
 #
+# --command release runs ./release there instead (arguments for it after),
+# and copies what it made to dist/CODENAME/ here: the Debian package of a
+# release other than this machine's.
 # CODENAME: trixie (Debian 13, the default), bookworm (Debian 12), or any
 # other release the machine's Debian archive serves.
 # Needs root (debootstrap, chroot, mounts). The base system is made once a
@@ -28,6 +31,14 @@ release=${VELMO_RELEASES[0]}
 if [ "${1:-}" = --release ]; then
   [ $# -ge 2 ] || { echo "usage: scripts/test-pristine.sh [--release CODENAME] [./test arguments]" >&2; exit 2; }
   release=$2
+  shift 2
+fi
+command=test
+if [ "${1:-}" = --command ]; then
+  case "${2:-}" in
+    test|release) command=$2 ;;
+    *) echo "test-pristine: --command test or release" >&2; exit 2 ;;
+  esac
   shift 2
 fi
 
@@ -60,9 +71,9 @@ cp -l "$archives"/*.deb "$root/var/cache/apt/archives/" 2>/dev/null ||
 echo "Debian $(velmo_release_number "$root") ($release) root ready in $((SECONDS - start)) s; testing commit $(git log -1 --format='%h %s' "$commit")"
 
 # Inside the namespaces: the system's own file systems, a fresh /run and
-# shared memory, then ./test as root in the clone.
+# shared memory, then ./test (or ./release) as root in the clone.
 inside() {
-  local root="$1" cache="$2" release="$3"; shift 3
+  local root="$1" cache="$2" release="$3" command="$4"; shift 4
   mount -t proc proc "$root/proc"
   mount -t sysfs -o ro sysfs "$root/sys"
   mount --rbind /dev "$root/dev"
@@ -72,11 +83,11 @@ inside() {
   mkdir -p "$cache/windows-$release" "$root/root/.cache/velmo-windows"
   mount --bind "$cache/windows-$release" "$root/root/.cache/velmo-windows"
   chroot "$root" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 TERM=dumb CI="${CI:-}" bash -c 'cd /root/velmo && ./test "$@"' test "$@"
+    LANG=C.UTF-8 TERM=dumb CI="${CI:-}" bash -c 'cd /root/velmo && "./$0" "$@"' "$command" "$@"
 }
 status=0
 unshare --mount --propagation private --pid --fork --kill-child \
-  bash -c "$(declare -f inside); inside \"\$@\"" inside "$root" "$cache" "$release" "$@" || status=$?
+  bash -c "$(declare -f inside); inside \"\$@\"" inside "$root" "$cache" "$release" "$command" "$@" || status=$?
 # What each install step brought onto the pristine system: the packages it
 # named, and how many came in with them.
 if [ -f "$root/var/log/apt/history.log" ]; then
@@ -89,5 +100,11 @@ fi
 # What this run downloaded, kept for the next one.
 cp -ln "$root"/var/cache/apt/archives/*.deb "$archives/" 2>/dev/null ||
   cp -n "$root"/var/cache/apt/archives/*.deb "$archives/" 2>/dev/null || true
-echo "== ./test $* in the pristine Debian $release root: status $status, $((SECONDS - start)) s in all"
+if [ "$command" = release ] && [ "$status" -eq 0 ]; then
+  rm -rf "dist/$release"
+  mkdir -p "dist/$release"
+  cp "$root"/root/velmo/dist/* "dist/$release/"
+  echo "== The release made on Debian $release: dist/$release/"
+fi
+echo "== ./$command $* in the pristine Debian $release root: status $status, $((SECONDS - start)) s in all"
 exit "$status"

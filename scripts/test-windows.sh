@@ -14,6 +14,8 @@ velmo_ensure_packages "${VELMO_BUILD_PACKAGES[@]}" "${VELMO_TEST_PACKAGES[@]}" "
 
 echo "== velmo.exe"
 ./windows
+echo "== The licence check of velmo.exe, on broken link maps and notices"
+scripts/test-windows-licences.sh
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON

@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/licenses.h"
 #include "viewer/process/process.h"
 
 namespace velmo {
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: velmo [--help | --version]\n"
+    "Usage: velmo [--help | --version | --licenses]\n"
     "Plays 24 built-in pictures of a single-cylinder machine as an endless loop\n"
     "in one window, steered by keys and the pointer. Other arguments are ignored.\n"
     "\n"
@@ -36,15 +37,33 @@ constexpr char kHelp[] =
     "(SDL_VIDEODRIVER=x11 or wayland: that one only).\n"
 #endif
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "  --licenses  show the licence of Velmo and of the libraries built into it, and exit\n";
+
+// A closed or full output is a failure, as for any command-line program.
+int Written(bool written) {
+  if (written && std::fflush(stdout) == 0) return 0;
+  std::fputs("velmo: cannot write to standard output\n", stderr);
+  return 1;
+}
 
 int Answer(const char* text) {
   ReachTerminal();
-  // A closed or full output is a failure, as for any command-line program.
-  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  std::fputs("velmo: cannot write to standard output\n", stderr);
-  return 1;
+  return Written(std::fputs(text, stdout) >= 0);
+}
+
+// The texts one after the other, a blank line between them.
+int AnswerLicenses() {
+  ReachTerminal();
+  bool written = true;
+  const char* between = "";
+  for (const auto text : EmbeddedLicenses()) {
+    written = written && std::fputs(between, stdout) >= 0 &&
+              std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    between = "\n";
+  }
+  return Written(written);
 }
 
 }  // namespace
@@ -54,6 +73,7 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv) {
     const std::string_view arg = argv[i];
     if (arg == "--help") return Answer(kHelp);
     if (arg == "--version") return Answer("velmo " VELMO_VERSION "\n");
+    if (arg == "--licenses") return AnswerLicenses();
   }
   return std::nullopt;
 }

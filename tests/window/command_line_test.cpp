@@ -1,9 +1,10 @@
-// --help and --version on a terminal: answered on standard output with
+// --help, --version and --licenses on a terminal: answered on standard output with
 // status 0, with or without a display, and no window.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,7 +58,7 @@ TEST_F(CommandLineTest, HelpNamesTheKeysThePointerAndTheDisplay) {
     const std::string where = set.empty() ? "no display" : set.front();
     EXPECT_EQ(answer.status, 0) << where;
     EXPECT_EQ(answer.out.rfind("Usage: velmo", 0), 0u) << where << ":\n" << answer.out;
-    for (const char* part : {"Escape", "+ or ,", "scrub", "double-click", "Display:", "--version"}) {
+    for (const char* part : {"Escape", "+ or ,", "scrub", "double-click", "Display:", "--version", "--licenses"}) {
       EXPECT_NE(answer.out.find(part), std::string::npos) << part << " in\n" << answer.out;
     }
   }
@@ -68,6 +69,24 @@ TEST_F(CommandLineTest, VersionIsTheProgramsOwn) {
     const Answer answer = RunWith("--version", set);
     EXPECT_EQ(answer.status, 0);
     EXPECT_EQ(answer.out, "velmo " VELMO_VERSION "\n");
+  }
+}
+
+// Every copy of the program carries the texts as they stand in the source
+// tree, whole: the project's licence, then the libraries' notices.
+TEST_F(CommandLineTest, LicensesAreTheProjectsThenTheLibrariesNotices) {
+  const std::string expected =
+      FileText(VELMO_SOURCE_DIR "/LICENSE") + "\n" + FileText(VELMO_SOURCE_DIR "/THIRD-PARTY-NOTICES.txt");
+  ASSERT_NE(expected.find("MIT License"), std::string::npos);
+  for (const auto& set : Displays()) {
+    const Answer answer = RunWith("--licenses", set);
+    const std::string where = set.empty() ? "no display" : set.front();
+    EXPECT_EQ(answer.status, 0) << where;
+    // The whole text would drown the report: where they part is enough.
+    const auto parted = std::mismatch(expected.begin(), expected.end(), answer.out.begin(), answer.out.end());
+    EXPECT_TRUE(answer.out == expected)
+        << where << ": " << answer.out.size() << " bytes, " << expected.size() << " expected, the same up to byte "
+        << (parted.first - expected.begin()) << ": \"" << std::string(parted.second, answer.out.end()).substr(0, 80) << "\"";
   }
 }
 

@@ -68,6 +68,9 @@ fi
 page=src/viewer/browser/page
 tools=src/viewer/browser/tools
 cp $page/velmo.js $page/velmo.css "$site/"
+# The page's licence goes with it (the page names it); nothing third-party
+# is in the site.
+cp LICENSE "$site/LICENSE.txt"
 cp assets/frames/frame_*.jpg "$site/frames/"
 cp assets/icons/velmo-32.png assets/icons/velmo-64.png assets/icons/velmo-128.png assets/icons/velmo-512.png "$site/icons/"
 # The home-screen size browsers ask for beside 512, which the desktop icons
