@@ -446,10 +446,6 @@ function fitWindow() {
     fit.style.setProperty('--fit-height', scaled ? `${windowHeight * scale}px` : 'auto');
     keys.style.setProperty('--keys-width', `${Math.min(width, windowWidth)}px`);
   }
-  // The picture took the keyboard (autofocus) while it was still at its
-  // own size, and the browser scrolled it into view: scaled to fit, the
-  // window starts at the top again, caption and all.
-  if (document.body.classList.contains('scaled')) window.scrollTo(0, 0);
 }
 
 // --- Start, end, start again -----------------------------------------------------
@@ -506,6 +502,11 @@ fitBackingStore();
 watchPixelRatio();
 fitWindow();
 showKeysWhereNeeded();
+// The picture took the keyboard (autofocus) while it was still at its own
+// size, and the browser scrolled it into view: scaled to fit, the window
+// starts at the top, caption and all. Only now: a later resize (a phone's
+// address bar going away as the page scrolls) keeps where the person is.
+if (document.body.classList.contains('scaled')) window.scrollTo(0, 0);
 // A turned screen, a browser window made smaller: the layout viewport's size.
 window.addEventListener('resize', fitWindow);
 // Frame 0 goes on the canvas as soon as it is there: the loop starts by
