@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace velmo::testkit {
 namespace {
@@ -127,6 +128,22 @@ std::vector<WindowInfo> XConnection::ViewableWindows(int levels) const {
   };
   Walk{display_, levels, found}.Into(DefaultRootWindow(display_), 1);
   return found;
+}
+
+bool XConnection::ShowsANewWindow(std::chrono::steady_clock::time_point deadline) const {
+  const Window root = DefaultRootWindow(display_);
+  const Window probe = XCreateSimpleWindow(display_, root, 0, 0, 16, 16, 0, 0, 0);
+  XMapWindow(display_, probe);
+  XSync(display_, False);
+  bool shown = false;
+  while (!shown && std::chrono::steady_clock::now() < deadline) {
+    XWindowAttributes a{};
+    shown = XGetWindowAttributes(display_, probe, &a) != 0 && a.map_state == IsViewable;
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  XDestroyWindow(display_, probe);
+  XSync(display_, False);
+  return shown;
 }
 
 std::optional<Rect> XConnection::Inside(XWindow window) const {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -71,6 +72,10 @@ class XConnection {
   std::optional<unsigned long> CardinalProperty(XWindow window, const char* name) const;
   std::string TextProperty(XWindow window, const char* name) const;
   bool HasProperty(XWindow window, const char* name) const;
+  // Whether a window mapped now gets shown by `deadline`: under a window
+  // manager, only once the manager handles the request. One that has just
+  // said it runs may drop the request instead (openbox, while it starts).
+  bool ShowsANewWindow(std::chrono::steady_clock::time_point deadline) const;
   // Sets a STRING property (as the root window's RESOURCE_MANAGER, which
   // holds the desktop's X resources), and waits until the server has it.
   void SetStringProperty(XWindow window, const char* name, const std::string& value) const;

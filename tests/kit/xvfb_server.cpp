@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -43,9 +44,17 @@ XvfbServer::XvfbServer(const XServerOptions& options) {
                             "/dev/null"});
   // Windows opened before the manager has taken over would stay unmanaged;
   // managers say they have by setting this property on the root.
+  // Saying so is not yet handling requests: openbox drops a window mapped
+  // just after, which then never shows. Windows of our own are mapped until
+  // one is shown.
   const XConnection x(display_);
-  for (int tries = 0; tries < 500 && window_manager_->Running(); ++tries) {
-    if (x.HasProperty(x.Root(), "_NET_SUPPORTING_WM_CHECK")) return;
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + std::chrono::seconds(60);
+  while (window_manager_->Running() && steady_clock::now() < deadline) {
+    if (x.HasProperty(x.Root(), "_NET_SUPPORTING_WM_CHECK") &&
+        x.ShowsANewWindow(std::min(deadline, steady_clock::now() + std::chrono::seconds(1)))) {
+      return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   throw std::runtime_error("the window manager '" + options.window_manager + "' did not start");
