@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <optional>
 
 #include <unistd.h>
@@ -51,30 +52,52 @@ std::int64_t VelmoPauseAt(int x, int y) {
   return PauseCounts(state.Delay);
 }
 
-// Where velmo writes its pace log (VELMO_PACE_LOG): a step of the loop per
-// line "s T SLOT", a picture sent to the screen "p T SLOT", T in
-// microseconds on the monotonic clock NowMs() reads too.
+// Where velmo writes its pace log (VELMO_PACE_LOG): steps of the loop, a
+// line "s T SLOT" each or "s T SLOT N" for N made at once, a picture sent to
+// the screen "p T SLOT", T in microseconds on the monotonic clock NowMs()
+// reads too.
 std::filesystem::path PaceLogPath() {
   return std::filesystem::temp_directory_path() / ("velmo-bench-pace-" + std::to_string(getpid()) + ".log");
 }
 
-// The times (ms) of the steps velmo logged between `from_ms` and `to_ms`;
-// nothing if it keeps no log (an older build, or under Wine).
-std::optional<std::vector<double>> LoggedSteps(double from_ms, double to_ms) {
+// The steps velmo logged between two moments.
+struct LoggedSteps {
+  long long steps = 0;              // all of them
+  long long first_line_steps = 0;   // those of the first line
+  double first_ms = 0, last_ms = 0; // the first line's time and the last's
+  // The time between steps, from the first line to the last: the steps
+  // of the first line were made by its time.
+  double PeriodMs() const {
+    return steps > first_line_steps ? (last_ms - first_ms) / static_cast<double>(steps - first_line_steps) : NAN;
+  }
+};
+
+// The steps velmo logged between `from_ms` and `to_ms`; nothing if it keeps
+// no log (an older build, or under Wine).
+std::optional<LoggedSteps> ReadLoggedSteps(double from_ms, double to_ms) {
   std::ifstream log(PaceLogPath());
   if (!log) return std::nullopt;
-  std::vector<double> steps;
-  char what = 0;
-  long long us = 0;
-  int slot = 0;
+  LoggedSteps found;
   bool any = false;
-  while (log >> what >> us >> slot) {
+  for (std::string line; std::getline(log, line);) {
+    std::istringstream in(line);
+    char what = 0;
+    long long us = 0, count = 1;
+    int slot = 0;
+    if (!(in >> what >> us >> slot)) continue;
+    if (!(in >> count)) count = 1;
     any = true;
     const double at_ms = static_cast<double>(us) / 1000;
-    if (what == 's' && at_ms > from_ms && at_ms <= to_ms) steps.push_back(at_ms);
+    if (what != 's' || at_ms <= from_ms || at_ms > to_ms) continue;
+    if (found.steps == 0) {
+      found.first_ms = at_ms;
+      found.first_line_steps = count;
+    }
+    found.steps += count;
+    found.last_ms = at_ms;
   }
   if (!any) return std::nullopt;
-  return steps;
+  return found;
 }
 
 }  // namespace
@@ -264,34 +287,28 @@ Figures Bench::Measure(const ViewerSpec& viewer) {
 }
 
 void Bench::AddLoggedPace(Figures& figures) {
-  auto periods_of = [](const std::vector<double>& times) {
-    std::vector<double> periods;
-    for (std::size_t i = 1; i < times.size(); ++i) periods.push_back(times[i] - times[i - 1]);
-    return periods;
-  };
-  const auto free_steps = LoggedSteps(free_run_.start_ms, free_run_.end_ms);
-  if (!free_steps) return;
-  // What a step takes beyond its pause: the median step without one.
-  const double step_ms = Median(periods_of(*free_steps));
-  figures["step_ms"] = step_ms;
-  figures["free_steps_per_s"] = free_steps->size() / ((free_run_.end_ms - free_run_.start_ms) / 1000);
   std::vector<double> all_errors;
-  for (const LoggedRun& run : logged_runs_) {
-    const auto steps = LoggedSteps(run.start_ms, run.end_ms);
-    if (!steps) return;
-    std::vector<double> errors;
-    const double expected = run.pause_us / 1000.0 + step_ms;
-    for (double period : periods_of(*steps)) errors.push_back(std::abs(period - expected));
-    all_errors.insert(all_errors.end(), errors.begin(), errors.end());
-    const std::string key = "pace " + run.name;
+  auto add = [&](const LoggedRun& run, const std::string& key) {
+    const auto steps = ReadLoggedSteps(run.start_ms, run.end_ms);
+    if (!steps) return false;
+    // A pause of no counts lasts one.
+    const double expected = static_cast<double>(std::max<std::int64_t>(1, run.pause_us)) / 1000.0;
+    const double period = steps->PeriodMs();
     figures[key + " expected_ms"] = expected;
-    figures[key + " period_ms"] = Median(periods_of(*steps));
-    figures[key + " err_median_ms"] = Median(errors);
-    figures[key + " err_worst_ms"] = errors.empty() ? NAN : *std::max_element(errors.begin(), errors.end());
-    figures[key + " steps"] = steps->size();
+    figures[key + " period_ms"] = period;
+    figures[key + " steps"] = static_cast<double>(steps->steps);
+    figures[key + " steps_per_s"] = static_cast<double>(steps->steps) / ((run.end_ms - run.start_ms) / 1000);
+    figures[key + " rules_steps_per_s"] = 1000.0 / expected;
+    const double error_pct = std::abs(period - expected) / expected * 100;
+    figures[key + " err_pct"] = error_pct;
+    all_errors.push_back(error_pct);
+    return true;
+  };
+  for (const LoggedRun& run : logged_runs_) {
+    if (!add(run, "pace " + run.name)) return;
   }
-  figures["pace_err_median_ms"] = Median(all_errors);
-  figures["pace_err_worst_ms"] = all_errors.empty() ? NAN : *std::max_element(all_errors.begin(), all_errors.end());
+  add(free_run_, "pace dragged off");
+  figures["pace_err_worst_pct"] = all_errors.empty() ? NAN : *std::max_element(all_errors.begin(), all_errors.end());
 }
 
 Figures Bench::MeasurePeer(const ViewerSpec& viewer, Window& window) {
@@ -408,6 +425,14 @@ void Bench::WaitUntilLoaded(Window& window) {
   }
 }
 
+void Bench::AddCpuShare(const Span& span, const std::string& key, Figures& figures) {
+  // Shares of one core over the span, and pictures that reached the screen.
+  const double span_ns = span.ms * 1e6;
+  figures[key + " cpu_pct"] = span.viewer_cpu_ns / span_ns * 100;
+  figures[key + " cpu_with_server_pct"] = (span.viewer_cpu_ns + span.server_cpu_ns) / span_ns * 100;
+  figures[key + " pictures_per_s"] = static_cast<double>(span.paint_times.size()) / (span.ms / 1000);
+}
+
 std::vector<Bench::PaceRun> Bench::WatchPaces(Window& window, Figures& figures) {
   std::vector<Paint> paints;
   std::vector<PaceRun> runs;
@@ -423,6 +448,7 @@ std::vector<Bench::PaceRun> Bench::WatchPaces(Window& window, Figures& figures) 
     while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
     const bool main_pace = pace.name == "bottom-right";
     runs.push_back({pace.name, VelmoPauseAt(pace.x, pace.y), Watch(window, main_pace ? 3000 : 1500)});
+    AddCpuShare(runs.back().span, "pace " + pace.name, figures);
     logged_runs_.push_back({pace.name, runs.back().pause_us, runs.back().span.start_ms,
                             runs.back().span.start_ms + runs.back().span.ms});
     if (main_pace) {
@@ -447,6 +473,7 @@ Bench::Span Bench::WatchUnthrottled(Window& window, Figures& figures) {
   while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
   const Span free_run = Watch(window, 1500);
   free_run_ = {"unthrottled", 0, free_run.start_ms, free_run.start_ms + free_run.ms};
+  AddCpuShare(free_run, "pace dragged off", figures);
   figures["free_fps"] = free_run.paint_times.size() / (free_run.ms / 1000);
   figures["show_ms"] = Median(free_run.Periods());
   figures["cpu_frame_free_ms"] = free_run.CpuPerFrameMs();

@@ -66,6 +66,7 @@ class Bench {
   // faster paces cannot be told from it. Replaces the figures the screen
   // gave; leaves them where there is no log.
   void AddLoggedPace(Figures& figures);
+  void AddCpuShare(const Span& span, const std::string& key, Figures& figures);
   // Moves the pointer to client pixel (x, y) of the window, and remembers where.
   void MovePointer(const Window& window, int x, int y);
   bool IsPointerSprite(const Rect& area) const;

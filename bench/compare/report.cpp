@@ -104,30 +104,30 @@ void WriteCpuNotes(std::ostream& out, const Results& results) {
       << Cell(sum("velmo", "cpu_frame_viewer_ms"), 2, " ms") << " at the bottom-right pace.\n\n";
 }
 
-// velmo's pace: each period between steps against the pause asked for.
+// velmo's pace at each pointer position: the steps its loop made (its own
+// log) against the rules, what reached the screen, and what it cost.
 void WritePaceTable(std::ostream& out, const Results& results) {
   const Sums sum{results};
-  out << "Pace accuracy of velmo: period between the loop's steps, from its own log (VELMO_PACE_LOG; "
-         "the screen gets at most one picture a refresh), against the pause asked for (floor(Delay) + 1 us) "
-         "plus the time of a step without a pause ("
-      << Cell(sum("velmo", "step_ms"), 4, " ms") << "; without a log: between frames on screen, plus "
-      << Cell(sum("velmo", "show_ms"), 2, " ms") << ", the unthrottled period on screen). Frames: pictures "
-         "on screen; not shown: steps whose picture the screen never got, by design beyond one a refresh.\n\n";
-  out << "| pace | expected period | measured period | median error | worst error | steps | frames | not shown |\n";
-  out << "|---|---|---|---|---|---|---|---|\n";
-  for (const std::string pace : {"start", "top-left edge", "middle", "bottom-right"}) {
+  out << "Pace of velmo by pointer position: the period between the loop's steps from its own log "
+         "(VELMO_PACE_LOG; steps counted between two refreshes are logged as one line with their number), "
+         "against the pause the rules ask for (floor(Delay) + 1 us; one for a pause of none, as when the "
+         "pointer is dragged off the picture with a button held); pictures that reached the screen; CPU as "
+         "a share of one core, velmo alone and with the X server.\n\n";
+  out << "| pace | rules' period | measured period | error | steps/s, rules | steps/s | pictures/s "
+         "| CPU velmo | CPU velmo + X |\n";
+  out << "|---|---|---|---|---|---|---|---|---|\n";
+  for (const std::string pace : {"start", "top-left edge", "middle", "bottom-right", "dragged off"}) {
     const std::string key = "pace " + pace;
-    out << "| " << pace << " | " << Cell(sum("velmo", key + " expected_ms"), 3, " ms") << " | "
-        << Cell(sum("velmo", key + " period_ms"), 3, " ms") << " | "
-        << Cell(sum("velmo", key + " err_median_ms"), 3, " ms") << " | "
-        << Cell(sum("velmo", key + " err_worst_ms"), 3, " ms") << " | "
-        << Cell(sum("velmo", key + " steps"), 0, "", "no log") << " | " << Cell(sum("velmo", key + " frames"), 0, "")
-        << " | " << Cell(sum("velmo", key + " skipped"), 0, "", "unchecked")
-        << " |\n";
+    out << "| " << pace << " | " << Cell(sum("velmo", key + " expected_ms"), 4, " ms", "no log") << " | "
+        << Cell(sum("velmo", key + " period_ms"), 4, " ms", "no log") << " | "
+        << Cell(sum("velmo", key + " err_pct"), 2, " %", "no log") << " | "
+        << Cell(sum("velmo", key + " rules_steps_per_s"), 0, "", "no log") << " | "
+        << Cell(sum("velmo", key + " steps_per_s"), 0, "", "no log") << " | "
+        << Cell(sum("velmo", key + " pictures_per_s"), 1, "") << " | "
+        << Cell(sum("velmo", key + " cpu_pct"), 1, " %") << " | "
+        << Cell(sum("velmo", key + " cpu_with_server_pct"), 1, " %") << " |\n";
   }
-  out << "\nUnthrottled (pointer dragged off the picture with a button held): "
-      << Cell(sum("velmo", "free_fps"), 0, " frames/s") << " on screen, "
-      << Cell(sum("velmo", "free_steps_per_s"), 0, " steps/s", "no log") << ".\n\n";
+  out << "\n";
 }
 
 // The targets, each against the peers measured in the same run.
@@ -144,7 +144,7 @@ void WriteTargets(std::ostream& out, const Results& results) {
   };
   const Summary first = sum("velmo", "first_ms"), memory = sum("velmo", "vmhwm_mb"),
                 cpu = sum("velmo", "cpu_frame_ms"), paused = sum("velmo", "paused_pct"),
-                quit = sum("velmo", "quit_ms"), error = sum("velmo", "pace_err_median_ms"),
+                quit = sum("velmo", "quit_ms"), error = sum("velmo", "pace_err_worst_pct"),
                 skipped = sum("velmo", "skipped");
   out << "Targets:\n\n";
   if (const auto peer = best_peer("first_ms")) {
@@ -161,9 +161,13 @@ void WriteTargets(std::ostream& out, const Results& results) {
     out << "- quit no slower than the fastest peer (" << peer->second << ", " << Number(peer->first, 1)
         << " ms): " << Verdict(quit.median <= peer->first) << "\n";
   }
-  out << "- pace error median under 1 ms: " << Verdict(error.median < 1.0)
+  out << "- pace error at every pointer position within 1 %: " << Verdict(error.count > 0 && error.high <= 1.0)
       << "; steps not on screen (one picture a refresh at most): "
       << (skipped.count ? Number(skipped.high, 0) : "unchecked") << "\n";
+  const Summary top_left = sum("velmo", "pace top-left edge cpu_with_server_pct"),
+                dragged = sum("velmo", "pace dragged off cpu_with_server_pct");
+  out << "- at the fastest pace and dragged off, velmo + X within 5 % of a core: "
+      << Verdict(top_left.count > 0 && dragged.count > 0 && top_left.high <= 5 && dragged.high <= 5) << "\n";
 }
 
 }  // namespace

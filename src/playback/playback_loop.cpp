@@ -61,6 +61,20 @@ Direction WayOnItsOwn(const Motion& motion) {
   return motion.Play == PlayState::Playing ? Direction::Forward : Direction::None;
 }
 
+// The frame `steps` steps `way` from `frame`, round the loop.
+int SteppedBy(int frame, Direction way, std::int64_t steps) {
+  const auto turn = static_cast<int>(steps % FrameCount);
+  switch (way) {
+    case Direction::Forward:
+      return (frame + turn) % FrameCount;
+    case Direction::Backward:
+      return (frame + FrameCount - turn) % FrameCount;
+    case Direction::None:
+      break;
+  }
+  return frame;
+}
+
 // Longest pause we wait for, far beyond any pace the pointer can set; keeps
 // the deadline arithmetic inside the clock's range.
 constexpr std::int64_t kMaxPauseCounts = std::int64_t{1} << 50;
@@ -136,7 +150,57 @@ void StartPlayback(PlaybackState& state) {
   state.Delay = StartDelay;
 }
 
+bool PlaysSteadily(const PlaybackState& state) {
+  return !state.Motion.Pending && WayOnItsOwn(state.Motion) != Direction::None;
+}
+
+Flow PlaySteadily(PlaybackState& state, ViewerPort& viewer) {
+  using std::chrono::microseconds;
+  // A pause of no counts would make steps without end in no time: it lasts
+  // one count, the shortest the clock tells apart.
+  const std::int64_t pause = std::max<std::int64_t>(1, PauseCounts(state.Delay));
+  const Direction way = WayOnItsOwn(state.Motion);
+  const int first = state.Frame;
+  // The iteration that has just shown `first` began its pause now; the
+  // iteration after `done` more shows its frame `pause` later each.
+  const auto start = viewer.Now();
+  std::int64_t done = 0;
+  const auto catch_up = [&](std::int64_t to) {
+    if (to <= done) return;
+    state.Frame = SteppedBy(first, way, to);
+    viewer.ShowSteps(state.Frame, to - done);
+    done = to;
+  };
+  const auto since_start = [&] {
+    return std::max<std::int64_t>(0, std::chrono::duration_cast<microseconds>(viewer.Now() - start).count());
+  };
+  // Far enough that a screen that never refreshes (a hidden window) is
+  // not asked often; near enough to keep the count moving.
+  constexpr auto kLongestScreenWait = std::chrono::seconds(1);
+  for (;;) {
+    viewer.ExpectFrame(SteppedBy(first, way, done + 1));
+    // Until the next step nothing new can be seen; after it, until the
+    // screen can show it.
+    auto event = viewer.WaitEvent(start + microseconds(pause * (done + 1)));
+    if (!event) event = viewer.WaitForScreen(viewer.Now() + kLongestScreenWait);
+    if (!event) {
+      catch_up(since_start() / pause);
+      continue;
+    }
+    // An event acts at the end of the pause it arrived in: the steps
+    // before it are made, and what else arrives until then is handled too.
+    const std::int64_t end = EndOfPauseHolding(since_start(), pause);
+    catch_up(end / pause - 1);
+    const auto deadline = start + microseconds(end);
+    do {
+      if (HandleInput(state, *event) == Flow::End) return Flow::End;
+    } while ((event = viewer.WaitEvent(deadline)));
+    return ProcessPendingEvents(state, viewer);
+  }
+}
+
 Flow PauseAfterFrame(PlaybackState& state, ViewerPort& viewer) {
+  if (viewer.ShowsAtRefresh() && PlaysSteadily(state)) return PlaySteadily(state, viewer);
   // Handlers only write fields the loop reads in its next iteration, so
   // handling events as they arrive during the wait gives the same result as
   // handling them at its end, and keeps the window responsive.

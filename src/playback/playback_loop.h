@@ -38,8 +38,24 @@ Flow LoadFrameStore(PlaybackState& state, ViewerPort& viewer);
 // wrote during loading keep their values unless set here.
 void StartPlayback(PlaybackState& state);
 
+// Whether the coming iterations only step the frame one way, each like the
+// last, until an event arrives: playing (or heading backward) with no
+// command pending.
+bool PlaysSteadily(const PlaybackState& state);
+
+// The iterations of a loop that plays steadily, for a viewer that shows
+// pictures only at its refreshes: instead of waking for every step, wakes
+// when the next step is due and the screen can take a picture, and at each
+// event; then makes at once every step the clock says has passed since the
+// run began, each pause PauseCounts(Delay) microseconds (one for none).
+// An event ends the run at the end of the pause it arrived in, as
+// PauseAfterFrame does, with the frame the steps until then give.
+Flow PlaySteadily(PlaybackState& state, ViewerPort& viewer);
+
 // The pause after each frame: a timed wait of PauseCounts(Delay) microseconds
 // that handles events as they arrive, then one round of event processing.
+// While the loop plays steadily before a viewer that shows at its
+// refreshes, PlaySteadily stands in for this pause and the iterations after.
 Flow PauseAfterFrame(PlaybackState& state, ViewerPort& viewer);
 
 // One iteration of the loop: advance, show, name the frame that comes next

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "playback/input_event.h"
@@ -27,12 +28,26 @@ class ViewerPort {
   // on screen changes only through ShowFrame.
   virtual void ExpectFrame(int /*slot*/) {}
 
+  // Whether pictures reach the screen only at its refreshes. Then, while the
+  // loop only steps one way, it need not make every step when it comes: at
+  // each refresh (and each event) it counts the steps the clock says have
+  // passed and shows where they lead, through ShowSteps and WaitForScreen.
+  virtual bool ShowsAtRefresh() const { return false; }
+
+  // `steps` steps of the loop at once, the last landing on store slot
+  // `slot`, which is shown as ShowFrame would.
+  virtual void ShowSteps(int slot, std::int64_t /*steps*/) { ShowFrame(slot); }
+
   // The next queued input event, without waiting. Repaints are served on the way.
   virtual std::optional<InputEvent> PollEvent() = 0;
 
   // The next input event arriving before `deadline`, sleeping until one does;
   // nothing once the deadline has come. Repaints are served on the way.
   virtual std::optional<InputEvent> WaitEvent(Clock::time_point deadline) = 0;
+
+  // Like WaitEvent, but also ends, with nothing, as soon as the screen can
+  // take a new picture: at once if it can now.
+  virtual std::optional<InputEvent> WaitForScreen(Clock::time_point deadline) { return WaitEvent(deadline); }
 
   virtual Clock::time_point Now() = 0;
 };

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,21 @@ namespace velmo::testing {
 namespace {
 
 struct LogLine {
-  char what = 0;  // 's': a step to a new picture, 'p': a picture sent to the screen
+  char what = 0;  // 's': steps, the last to a new picture; 'p': a picture sent to the screen
   double at_s = 0;
   int slot = 0;
+  long long count = 1;  // steps made at once
 };
 
 std::vector<LogLine> ReadPaceLog(const std::string& path) {
   std::vector<LogLine> lines;
   std::ifstream log(path);
-  LogLine line;
-  long long us = 0;
-  while (log >> line.what >> us >> line.slot) {
+  for (std::string text; std::getline(log, text);) {
+    std::istringstream in(text);
+    LogLine line;
+    long long us = 0;
+    if (!(in >> line.what >> us >> line.slot)) continue;
+    if (!(in >> line.count)) line.count = 1;
     line.at_s = static_cast<double>(us) / 1e6;
     lines.push_back(line);
   }
@@ -74,8 +79,9 @@ TEST_F(RefreshTest, AtTheFastestPaceOnePictureARefreshAndThePauseShowsTheLastSte
   // the loop steps many times more often.
   const double from = steps[1].at_s, to = steps.back().at_s;
   ASSERT_GT(to - from, 0.2);
-  int steps_in = 0, sent_in = 0;
-  for (const LogLine& line : steps) steps_in += line.at_s > from && line.at_s <= to;
+  long long steps_in = 0;
+  int sent_in = 0;
+  for (const LogLine& line : steps) steps_in += line.at_s > from && line.at_s <= to ? line.count : 0;
   for (const LogLine& line : sent) sent_in += line.at_s > from && line.at_s <= to;
   EXPECT_LE(sent_in, (to - from) * 60 + 2) << "pictures sent in " << to - from << " s";
   EXPECT_GT(steps_in, 2 * sent_in) << "steps in " << to - from << " s";

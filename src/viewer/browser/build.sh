@@ -53,7 +53,7 @@ done
 # C libraries copy and fill memory with the bulk memory instructions, which
 # every browser that runs the page has.
 wasm-opt -Oz --enable-bulk-memory --asyncify \
-  --pass-arg=asyncify-imports@env.velmo_load_frame,env.velmo_wait_event \
+  --pass-arg=asyncify-imports@env.velmo_load_frame,env.velmo_wait_event,env.velmo_wait_screen \
   "$out/velmo-plain.wasm" -o "$site/velmo.wasm"
 # Only the page's functions: a system interface or a runtime library that
 # slipped in would fail in the browser, not here.

@@ -10,7 +10,7 @@
 
 extern "C" {
 
-// These two may suspend the module until the page has done what they ask
+// These three may suspend the module until the page has done what they ask
 // (the build lists them for asyncify); the others return at once.
 
 // Returns once the picture of store slot `slot` is decoded and ready to draw.
@@ -19,6 +19,10 @@ VELMO_PAGE_IMPORT(velmo_load_frame) void velmo_load_frame(std::int32_t slot);
 // Returns once an event is waiting or the page's clock has reached
 // `deadline_ms`, whichever comes first.
 VELMO_PAGE_IMPORT(velmo_wait_event) void velmo_wait_event(double deadline_ms);
+
+// The same, and returns too once the last picture drawn has reached the
+// screen (at once if it has), so the next can be drawn.
+VELMO_PAGE_IMPORT(velmo_wait_screen) void velmo_wait_screen(double deadline_ms);
 
 // Makes store slot `slot` the picture on the canvas.
 VELMO_PAGE_IMPORT(velmo_show_frame) void velmo_show_frame(std::int32_t slot);

@@ -58,6 +58,15 @@ std::optional<InputEvent> PageViewer::WaitEvent(Clock::time_point deadline) {
   return TakeFirst(queued_);
 }
 
+std::optional<InputEvent> PageViewer::WaitForScreen(Clock::time_point deadline) {
+  TakePageEvents();
+  if (queued_.empty() && Now() < deadline) {
+    velmo_wait_screen(DeadlineMs(deadline));
+    TakePageEvents();
+  }
+  return TakeFirst(queued_);
+}
+
 ViewerPort::Clock::time_point PageViewer::Now() { return TimePoint(velmo_now_ms()); }
 
 }  // namespace velmo

@@ -15,8 +15,10 @@ class PageViewer final : public ViewerPort {
  public:
   void LoadFrame(int slot) override;
   void ShowFrame(int slot) override;
+  bool ShowsAtRefresh() const override { return true; }
   std::optional<InputEvent> PollEvent() override;
   std::optional<InputEvent> WaitEvent(Clock::time_point deadline) override;
+  std::optional<InputEvent> WaitForScreen(Clock::time_point deadline) override;
   Clock::time_point Now() override;
 
  private:

@@ -143,10 +143,20 @@ void ViewerWindow::ReadRefreshRate() {
 }
 
 void ViewerWindow::ShowFrame(int slot) {
-  // The same picture again (as in every pause while paused) is on screen
-  // already, or on its way; an expose still repaints it.
+  // The same picture again (as in every pause while paused) is no step.
+  if (slot != shown_slot_) pictures_.Pace().Stepped(slot);
+  Show(slot);
+}
+
+void ViewerWindow::ShowSteps(int slot, std::int64_t steps) {
+  pictures_.Pace().Stepped(slot, steps);
+  Show(slot);
+}
+
+void ViewerWindow::Show(int slot) {
+  // The same picture again is on screen already, or on its way; an expose
+  // still repaints it.
   if (slot == shown_slot_) return;
-  pictures_.Pace().Stepped(slot);
   shown_slot_ = slot;
   unsent_ = true;
   SendDuePicture();
@@ -228,6 +238,10 @@ void ViewerWindow::Paint(bool whole) {
   // Whatever comes of it, the picture has had its turn: a framebuffer that
   // is back shows it on its expose.
   unsent_ = false;
+  // The refreshes keep their beat: one sent on time (or a little late)
+  // moves the next a period on, not a period past the end of the drawing.
+  const auto started = Clock::now();
+  next_send_ = started - next_send_ < refresh_period_ ? next_send_ + refresh_period_ : started + refresh_period_;
   SDL_Surface* surface = Framebuffer();
   if (surface == nullptr) return;
   if (surface != painted_surface_) {
@@ -260,7 +274,6 @@ void ViewerWindow::Paint(bool whole) {
   }
   screen_slot_ = has_picture ? shown_slot_ : -1;
   if (has_picture) pictures_.Pace().Sent(shown_slot_);
-  next_send_ = Clock::now() + refresh_period_;
 }
 
 void ViewerWindow::Translate(const SDL_Event& event) {
@@ -314,6 +327,11 @@ std::optional<InputEvent> ViewerWindow::WaitEvent(Clock::time_point deadline) {
     if (SDL_WaitEventTimeout(&event, static_cast<int>(wait.count())) != 0) Translate(event);
   }
   return TakeFirst(queued_);
+}
+
+std::optional<InputEvent> ViewerWindow::WaitForScreen(Clock::time_point deadline) {
+  // The screen takes a picture a refresh after the last one sent.
+  return WaitEvent(std::min(deadline, std::max(Clock::now(), next_send_)));
 }
 
 ViewerPort::Clock::time_point ViewerWindow::Now() { return Clock::now(); }

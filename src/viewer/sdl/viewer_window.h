@@ -39,12 +39,17 @@ class ViewerWindow final : public ViewerPort {
 
   void LoadFrame(int slot) override;
   void ShowFrame(int slot) override;
+  bool ShowsAtRefresh() const override { return true; }
+  void ShowSteps(int slot, std::int64_t steps) override;
   void ExpectFrame(int slot) override;
   std::optional<InputEvent> PollEvent() override;
   std::optional<InputEvent> WaitEvent(Clock::time_point deadline) override;
+  std::optional<InputEvent> WaitForScreen(Clock::time_point deadline) override;
   Clock::time_point Now() override;
 
  private:
+  // Makes `slot` the picture on screen, sent at once if a refresh is due.
+  void Show(int slot);
   struct SdlVideo {
     SdlVideo();
     ~SdlVideo();

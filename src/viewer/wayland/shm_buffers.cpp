@@ -28,6 +28,14 @@ void ShmBuffers::Drop(std::size_t k) {
   sizes_.erase(sizes_.begin() + static_cast<std::ptrdiff_t>(k));
 }
 
+bool ShmBuffers::AnyFree() const {
+  if (buffers_.size() < kMostBuffers) return true;
+  for (const auto& buffer : buffers_) {
+    if (!buffer->Busy) return true;
+  }
+  return false;
+}
+
 ShmBuffer* ShmBuffers::Free(int width, int height, int scale, int fraction) {
   const int buffer_width = fraction != 0 ? DeviceLength(width, fraction) : width * scale;
   const int buffer_height = fraction != 0 ? DeviceLength(height, fraction) : height * scale;

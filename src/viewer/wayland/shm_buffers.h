@@ -42,6 +42,8 @@ class ShmBuffers {
   // when both are busy. Throws std::runtime_error when shared memory cannot
   // be had.
   ShmBuffer* Free(int width, int height, int scale, int fraction = 0);
+  // Whether a buffer is free, or another may be made.
+  bool AnyFree() const;
 
  private:
   static void OnRelease(void* data, wl_buffer* buffer);

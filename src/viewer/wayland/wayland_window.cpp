@@ -247,6 +247,12 @@ void WaylandWindow::ShowFrame(int slot) {
   Paint();
 }
 
+void WaylandWindow::ShowSteps(int slot, std::int64_t steps) {
+  pictures_.Pace().Stepped(slot, steps);
+  shown_slot_ = slot;
+  Paint();
+}
+
 int WaylandWindow::Scale() const {
   // The largest scale of the outputs the window is on; before it is on
   // any, of all outputs, so the first picture is likely right already.
@@ -433,6 +439,24 @@ std::optional<InputEvent> WaylandWindow::PollEvent() {
 
 std::optional<InputEvent> WaylandWindow::WaitEvent(Clock::time_point deadline) {
   while (queued_.empty()) {
+    TakeRepeats();
+    if (!queued_.empty() || Clock::now() >= deadline) break;
+    auto until = deadline;
+    for (const auto& seat : seats_) {
+      if (const auto repeat = seat->NextRepeat()) until = std::min(until, *repeat);
+    }
+    Pump(until);
+  }
+  return TakeFirst(queued_);
+}
+
+std::optional<InputEvent> WaylandWindow::WaitForScreen(Clock::time_point deadline) {
+  // The compositor can take a picture once it has said the last one is
+  // being shown and a buffer is free to draw the next in.
+  const auto ready = [&] {
+    return shell_ != nullptr && shell_->Configured() && frame_callback_ == nullptr && buffers_->AnyFree();
+  };
+  while (queued_.empty() && !ready()) {
     TakeRepeats();
     if (!queued_.empty() || Clock::now() >= deadline) break;
     auto until = deadline;

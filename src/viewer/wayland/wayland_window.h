@@ -58,8 +58,11 @@ class WaylandWindow final : public ViewerPort, private SeatOwner {
 
   void LoadFrame(int slot) override;
   void ShowFrame(int slot) override;
+  bool ShowsAtRefresh() const override { return true; }
+  void ShowSteps(int slot, std::int64_t steps) override;
   std::optional<InputEvent> PollEvent() override;
   std::optional<InputEvent> WaitEvent(Clock::time_point deadline) override;
+  std::optional<InputEvent> WaitForScreen(Clock::time_point deadline) override;
   Clock::time_point Now() override;
 
   // What the compositor and libdecor call back; public for their C listeners.

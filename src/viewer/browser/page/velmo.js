@@ -109,6 +109,7 @@ class Run {
     this.waiter = null;        // resolves a wait the module is suspended in
     this.presented = true;     // the last picture drawn has reached the screen
     this.pendingSlot = null;   // the picture to draw once it has
+    this.screenWanted = false; // the module waits for the screen too
     this.stopped = false;
     this.failure = null;       // why the run could not go on
     this.suspension = null;    // what the module waits for
@@ -119,6 +120,7 @@ class Run {
         velmo_load_frame: suspending((slot) => this.load(slot)),
         velmo_show_frame: (slot) => this.show(slot),
         velmo_wait_event: suspending((deadline) => this.wait(deadline)),
+        velmo_wait_screen: suspending((deadline) => this.waitForScreen(deadline)),
         velmo_take_event: (address) => this.take(address),
         velmo_now_ms: () => performance.now(),
       },
@@ -201,6 +203,7 @@ class Run {
       hopQueue.push(() => {
         this.presented = true;
         this.drawPending();
+        if (this.presented && this.screenWanted) this.wake();
       });
       hop.port2.postMessage(null);
     });
@@ -217,6 +220,7 @@ class Run {
   wake() {
     const waiter = this.waiter;
     this.waiter = null;
+    this.screenWanted = false;
     if (waiter) waiter();
   }
 
@@ -233,6 +237,13 @@ class Run {
       };
       arm();
     });
+  }
+
+  // A wait that also ends once the screen can take the next picture.
+  waitForScreen(deadline) {
+    if (this.presented) return null;
+    this.screenWanted = true;
+    return this.wait(deadline);
   }
 
   // Writes the oldest event into the module's memory (the layout of

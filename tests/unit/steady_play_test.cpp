@@ -1,0 +1,150 @@
+// Before a window that shows pictures only at its refreshes, the loop counts
+// the steps of a steady run from the clock instead of making each. What a
+// person can see must not change: the same run, made step by step before a
+// plain viewer, gives the frame on screen at every refresh, the place where
+// every event takes effect, and the end.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fake_viewer.h"
+#include "playback/keyboard_commands.h"
+#include "playback/playback_loop.h"
+
+namespace velmo {
+namespace {
+
+using testing::FakeViewer;
+
+constexpr std::int64_t kRefreshUs = 16667;
+
+// A FakeViewer whose screen takes a picture once every kRefreshUs, on a
+// fixed beat from the start of its clock.
+class RefreshingViewer final : public FakeViewer {
+ public:
+  bool ShowsAtRefresh() const override { return true; }
+  void ShowSteps(int slot, std::int64_t steps) override {
+    steps_made += steps;
+    ShowFrame(slot);
+  }
+  std::optional<InputEvent> WaitForScreen(Clock::time_point deadline) override {
+    ++screen_waits;
+    const std::int64_t next_refresh = (NowUs() + kRefreshUs - 1) / kRefreshUs * kRefreshUs;
+    return WaitEvent(std::min(deadline, Clock::time_point(std::chrono::microseconds(next_refresh))));
+  }
+
+  std::int64_t steps_made = 0;  // through ShowSteps
+  int screen_waits = 0;
+};
+
+// The slot a viewer had on screen at `at_us`: the last shown by then.
+int ShownAt(const FakeViewer& viewer, std::int64_t at_us) {
+  const auto after = std::upper_bound(viewer.shown_at.begin(), viewer.shown_at.end(), at_us);
+  return viewer.shown[static_cast<std::size_t>(after - viewer.shown_at.begin()) - 1];
+}
+
+struct SteadyCase {
+  std::string name;
+  PointerMove pace;  // where the pointer sets the pace once the start pace is over
+};
+
+void PrintTo(const SteadyCase& c, std::ostream* out) { *out << c.name; }
+
+class SteadyRun : public ::testing::TestWithParam<SteadyCase> {};
+
+// Played from the start: the pace set a little into the second pause, a
+// step back, playing backward, then Escape, each in the middle of a pause.
+TEST_P(SteadyRun, ShowsWhatEveryStepWouldHaveShownAtEachRefresh) {
+  const auto script = [&](FakeViewer& viewer) {
+    viewer.At(1'100'000, GetParam().pace);
+    viewer.At(2'150'003, KeyPress{u'-'});
+    viewer.At(2'290'001, KeyPress{u'+'});
+    viewer.At(2'400'007, KeyPress{EscapeCode});
+  };
+  FakeViewer each_step;
+  script(each_step);
+  PlaybackState by_step;
+  RunPlayback(by_step, each_step);
+  RefreshingViewer refreshing;
+  script(refreshing);
+  PlaybackState by_clock;
+  RunPlayback(by_clock, refreshing);
+
+  EXPECT_EQ(by_clock, by_step) << "ends in the same state";
+  EXPECT_EQ(refreshing.NowUs(), each_step.NowUs()) << "ends at the same moment";
+  EXPECT_GT(refreshing.steps_made, 0) << "counted steps from the clock";
+  // Wherever it showed a picture, and at every refresh, both have the same
+  // one on screen.
+  for (const std::int64_t at : refreshing.shown_at) {
+    ASSERT_EQ(ShownAt(refreshing, at), ShownAt(each_step, at)) << "at " << at << " us";
+  }
+  for (std::int64_t at = 0; at <= refreshing.NowUs(); at += kRefreshUs) {
+    ASSERT_EQ(ShownAt(refreshing, at), ShownAt(each_step, at)) << "at the refresh at " << at << " us";
+  }
+  // About one wake-up a refresh, not one a step.
+  const auto refreshes = static_cast<int>(refreshing.NowUs() / kRefreshUs) + 1;
+  EXPECT_LE(refreshing.screen_waits, 2 * refreshes);
+  EXPECT_LE(refreshing.waits.size(), 4 * static_cast<std::size_t>(refreshes) + 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, SteadyRun,
+                         ::testing::Values(SteadyCase{"Fastest", {0.0f, 0.0f}},
+                                           SteadyCase{"AFewStepsARefresh", {2.0f, 53.0f}},
+                                           SteadyCase{"NearlyOneStepARefresh", {20.0f, 21.0f}},
+                                           SteadyCase{"SlowerThanTheRefresh", {10.0f, 100.0f}}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(PlaySteadily, AtAPauseOfNoCountsStepsOnceAMicrosecond) {
+  RefreshingViewer viewer;
+  PlaybackState s;
+  s.Frame = 3;
+  s.Motion.Play = PlayState::Playing;
+  s.Delay = -12.0f;
+  viewer.At(100'000, KeyPress{u'/'});
+  ASSERT_EQ(PlaySteadily(s, viewer), Flow::Continue);
+  EXPECT_EQ(viewer.NowUs(), 100'000) << "the step back acts at once";
+  EXPECT_EQ(viewer.steps_made, 99'999);
+  EXPECT_EQ(s.Frame, (3 + 99'999) % FrameCount);
+  EXPECT_EQ(s.Motion.Pending, Command::StepBack);
+}
+
+TEST(PlaySteadily, BackwardCountsDownAndAHiddenScreenStillMovesTheCount) {
+  // A screen that never refreshes (a hidden window): the wait for it ends
+  // only at its deadline, and the count moves on then.
+  class HiddenViewer final : public FakeViewer {
+   public:
+    bool ShowsAtRefresh() const override { return true; }
+    std::optional<InputEvent> WaitForScreen(Clock::time_point deadline) override { return WaitEvent(deadline); }
+  } viewer;
+  PlaybackState s;
+  s.Frame = 3;
+  s.Motion.Play = PlayState::Playing;
+  s.Motion.Heading = Direction::Backward;
+  s.Delay = 999.0f;  // a step a millisecond
+  viewer.At(3'000'500, KeyPress{EscapeCode});
+  ASSERT_EQ(PlaySteadily(s, viewer), Flow::End);
+  ASSERT_FALSE(viewer.shown.empty());
+  EXPECT_EQ(viewer.shown_at.front(), 1'001'000) << "a second at most after the first step due";
+  EXPECT_EQ(s.Frame, ((3 - 3000) % FrameCount + FrameCount) % FrameCount);
+}
+
+TEST(PauseAfterFrame, StepsOneByOneWhereACommandIsPending) {
+  RefreshingViewer viewer;
+  PlaybackState s;
+  s.Frame = 3;
+  s.Motion.Play = PlayState::Playing;
+  s.Motion.Pending = Command::StepForward;
+  s.Delay = 0.0f;
+  ASSERT_EQ(PauseAfterFrame(s, viewer), Flow::Continue);
+  EXPECT_EQ(viewer.NowUs(), 1);
+  EXPECT_EQ(viewer.steps_made, 0);
+  EXPECT_TRUE(viewer.shown.empty());
+}
+
+}  // namespace
+}  // namespace velmo
