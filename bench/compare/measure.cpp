@@ -441,10 +441,13 @@ std::vector<Bench::PaceRun> Bench::WatchPaces(Window& window, Figures& figures) 
   runs.push_back({"start", PauseCounts(StartDelay), Watch(window, 5300)});
   logged_runs_.push_back({"start", runs.back().pause_us, runs.back().span.start_ms,
                           runs.back().span.start_ms + runs.back().span.ms});
+  std::int64_t pause_under_way = PauseCounts(StartDelay);
   for (const PacePoint& pace : VelmoPaces()) {
     MovePointer(window, pace.x, pace.y);
     // The new pace starts after the pause under way.
-    const double settle = NowMs() + std::min(1100.0, 3 * VelmoPauseAt(pace.x, pace.y) / 1000.0 + 100);
+    const std::int64_t longer = std::max(pause_under_way, VelmoPauseAt(pace.x, pace.y));
+    pause_under_way = VelmoPauseAt(pace.x, pace.y);
+    const double settle = NowMs() + std::min(1100.0, 3 * static_cast<double>(longer) / 1000.0 + 100);
     while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
     const bool main_pace = pace.name == "bottom-right";
     runs.push_back({pace.name, VelmoPauseAt(pace.x, pace.y), Watch(window, main_pace ? 3000 : 1500)});

@@ -63,18 +63,22 @@ struct Figures {
 // The program under measurement: the one built beside this benchmark, or another.
 std::string g_binary = VELMO_BINARY;
 
-// Steps the program logged between two steady-clock times (milliseconds).
+// Steps the program logged between two steady-clock times (milliseconds):
+// a line "s T SLOT" each, or "s T SLOT N" for N made at once.
 double LoggedSteps(const std::string& log_path, double from_ms, double to_ms) {
   std::ifstream log(log_path);
-  char what = 0;
-  long long us = 0;
-  int slot = 0;
   double steps = 0;
   bool any = false;
-  while (log >> what >> us >> slot) {
+  for (std::string line; std::getline(log, line);) {
+    std::istringstream in(line);
+    char what = 0;
+    long long us = 0, count = 1;
+    int slot = 0;
+    if (!(in >> what >> us >> slot)) continue;
+    if (!(in >> count)) count = 1;
     any = true;
     const double at_ms = static_cast<double>(us) / 1000;
-    if (what == 's' && at_ms >= from_ms && at_ms < to_ms) ++steps;
+    if (what == 's' && at_ms >= from_ms && at_ms < to_ms) steps += static_cast<double>(count);
   }
   return any ? steps : NAN;
 }

@@ -11,8 +11,8 @@ namespace velmo {
 // screen cannot show every step: with VELMO_PACE_LOG=FILE set, "s T SLOT"
 // for each step of the loop to a new picture, "s T SLOT N" for N steps
 // made at once (the loop counting, between two refreshes, the steps the
-// clock says have passed), the last landing on SLOT, and "p T SLOT" for
-// each picture sent to the screen, T in microseconds on the steady clock
+// clock says have passed), the last landing on SLOT, "p T SLOT" for
+// each picture sent to the screen and "e T SLOT" when the loop ends, T in microseconds on the steady clock
 // (the system's monotonic clock, as a benchmark reads it). Off without the
 // variable: then each call is one test of a pointer.
 class PaceLog {
@@ -21,6 +21,7 @@ class PaceLog {
 
   void Stepped(int slot, std::int64_t steps = 1) { Write('s', slot, steps); }
   void Sent(int slot) { Write('p', slot, 1); }
+  void Ended(int slot) { Write('e', slot, 1); }
 
  private:
   void Write(char what, int slot, std::int64_t count) {

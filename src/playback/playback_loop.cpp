@@ -252,12 +252,22 @@ Flow RestUntilInput(PlaybackState& state, ViewerPort& viewer) {
   return ProcessPendingEvents(state, viewer);
 }
 
-void RunPlayback(PlaybackState& state, ViewerPort& viewer) {
-  if (LoadFrameStore(state, viewer) == Flow::End) return;
+namespace {
+
+Flow Play(PlaybackState& state, ViewerPort& viewer) {
+  if (LoadFrameStore(state, viewer) == Flow::End) return Flow::End;
   StartPlayback(state);
   while (RunIteration(state, viewer) == Flow::Continue) {
-    if (AtRest(state) && RestUntilInput(state, viewer) == Flow::End) return;
+    if (AtRest(state) && RestUntilInput(state, viewer) == Flow::End) return Flow::End;
   }
+  return Flow::End;
+}
+
+}  // namespace
+
+void RunPlayback(PlaybackState& state, ViewerPort& viewer) {
+  Play(state, viewer);
+  viewer.LoopEnded();
 }
 
 }  // namespace velmo

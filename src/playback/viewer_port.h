@@ -45,6 +45,9 @@ class ViewerPort {
   // nothing once the deadline has come. Repaints are served on the way.
   virtual std::optional<InputEvent> WaitEvent(Clock::time_point deadline) = 0;
 
+  // The loop has ended: a handler asked it to.
+  virtual void LoopEnded() {}
+
   // Like WaitEvent, but also ends, with nothing, as soon as the screen can
   // take a new picture: at once if it can now.
   virtual std::optional<InputEvent> WaitForScreen(Clock::time_point deadline) { return WaitEvent(deadline); }

@@ -7,39 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "frontend/picture_scale.h"
+#include "pace_log_file.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
 namespace {
-
-struct LogLine {
-  char what = 0;  // 's': steps, the last to a new picture; 'p': a picture sent to the screen
-  double at_s = 0;
-  int slot = 0;
-  long long count = 1;  // steps made at once
-};
-
-std::vector<LogLine> ReadPaceLog(const std::string& path) {
-  std::vector<LogLine> lines;
-  std::ifstream log(path);
-  for (std::string text; std::getline(log, text);) {
-    std::istringstream in(text);
-    LogLine line;
-    long long us = 0;
-    if (!(in >> line.what >> us >> line.slot)) continue;
-    if (!(in >> line.count)) line.count = 1;
-    line.at_s = static_cast<double>(us) / 1e6;
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 class RefreshTest : public ViewerWindowTest {};
 
@@ -47,11 +23,11 @@ TEST_F(RefreshTest, AtTheFastestPaceOnePictureARefreshAndThePauseShowsTheLastSte
   // The log's path is a path of this system, and its end is read once the
   // program has flushed it on its way out.
   VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
-  const auto log_path = std::filesystem::temp_directory_path() / ("velmo-pace-" + std::to_string(getpid()));
+  const PaceLogFile log;
   std::optional<int> paused_on;
   {
     VelmoSession::Options options;
-    options.env = {"VELMO_PACE_LOG=" + log_path.string()};
+    options.env = {log.Variable()};
     VelmoSession velmo = Start(options);
     ASSERT_TRUE(velmo.WaitForFrame(1, milliseconds(10000)));
     x_->MovePointer(velmo.Window(), SurfaceBorder, SurfaceBorder);
@@ -65,10 +41,12 @@ TEST_F(RefreshTest, AtTheFastestPaceOnePictureARefreshAndThePauseShowsTheLastSte
     const auto status = velmo.Process().WaitExit(milliseconds(5000));
     ASSERT_TRUE(status && WIFEXITED(*status)) << "ends on Escape";
   }
-  const auto lines = ReadPaceLog(log_path.string());
-  std::filesystem::remove(log_path);
-  std::vector<LogLine> steps, sent;
-  for (const LogLine& line : lines) (line.what == 's' ? steps : sent).push_back(line);
+  const auto lines = log.Read();
+  std::vector<PaceLine> steps, sent;
+  for (const PaceLine& line : lines) {
+    if (line.what == 's') steps.push_back(line);
+    if (line.what == 'p') sent.push_back(line);
+  }
   ASSERT_FALSE(steps.empty());
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(steps.back().slot, *paused_on) << "the screen shows the step the loop stopped on";
@@ -81,8 +59,8 @@ TEST_F(RefreshTest, AtTheFastestPaceOnePictureARefreshAndThePauseShowsTheLastSte
   ASSERT_GT(to - from, 0.2);
   long long steps_in = 0;
   int sent_in = 0;
-  for (const LogLine& line : steps) steps_in += line.at_s > from && line.at_s <= to ? line.count : 0;
-  for (const LogLine& line : sent) sent_in += line.at_s > from && line.at_s <= to;
+  for (const PaceLine& line : steps) steps_in += line.at_s > from && line.at_s <= to ? line.count : 0;
+  for (const PaceLine& line : sent) sent_in += line.at_s > from && line.at_s <= to;
   EXPECT_LE(sent_in, (to - from) * 60 + 2) << "pictures sent in " << to - from << " s";
   EXPECT_GT(steps_in, 2 * sent_in) << "steps in " << to - from << " s";
 }

@@ -14,6 +14,7 @@
 
 #include "frontend/picture_scale.h"
 #include "playback/playback_state.h"
+#include "pace_log_file.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -79,13 +80,27 @@ class SteeringTest : public ViewerWindowTest {
     EXPECT_GE(moves.backward, 4) << "after " << after;
   }
 
-  // The program ends on its own, cleanly, well inside the pause it is in.
-  void ExpectEndsCleanly(const std::string& after) {
-    const auto status = velmo_->Process().WaitExit(milliseconds(500));
-    ASSERT_TRUE(status) << "still running half a second after " << after;
+  // Starts velmo keeping its pace log.
+  void StartLogged() {
+    VelmoSession::Options options;
+    options.env = {log_.Variable()};
+    velmo_.emplace(Start(options));
+  }
+
+  // The program ends on its own, cleanly, and (by its own log, where it
+  // keeps one here) inside the pause it is in: `pause_s` is the pause
+  // after its last step.
+  void ExpectEndsCleanly(const std::string& after, double pause_s) {
+    const auto status = velmo_->Process().WaitExit(kLong);
+    ASSERT_TRUE(status) << "still running after " << after;
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
+    if (TestSetup().program.native) {
+      EXPECT_EQ(EndedOutsideItsPause(log_.Read(), pause_s), "") << "after " << after;
+    }
   }
+
+  PaceLogFile log_;
 
   std::optional<VelmoSession> velmo_;
 };
@@ -220,19 +235,24 @@ TEST_F(SteeringTest, ThePointerNearTheTopLeftPlaysManyFramesASecond) {
   EXPECT_EQ(seen.size(), 6u) << "distinct frames within a second";
 }
 
+// A second a frame at the start pace.
+constexpr double kStartPauseS = 1.000001;
+
 TEST_F(SteeringTest, EscapeEndsTheProgram) {
-  velmo_.emplace(Start());
+  StartLogged();
   ASSERT_TRUE(velmo_->WaitForFrame(1, kLong));
   x_->PressKey("Escape");
-  ExpectEndsCleanly("Escape");
+  ExpectEndsCleanly("Escape", kStartPauseS);
 }
 
 TEST_F(SteeringTest, ADoubleClickEndsTheProgram) {
-  velmo_.emplace(Start());
+  StartLogged();
   ASSERT_TRUE(velmo_->WaitForFrame(1, kLong));
+  // There the pace is several seconds a frame: the start pace's second is
+  // the shorter pause the click can fall in.
   velmo_->MovePointer(500, 400);
   x_->DoubleClick();
-  ExpectEndsCleanly("a double-click");
+  ExpectEndsCleanly("a double-click", kStartPauseS);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "frontend/picture_scale.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/jpeg_decoder.h"
+#include "pace_log_file.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -64,14 +65,20 @@ TEST_F(ViewerWindowTest, TheBinaryAloneStartedElsewhereStillShowsItsFrames) {
 }
 
 TEST_F(ViewerWindowTest, ClosingTheWindowEndsTheProcessCleanly) {
-  VelmoSession velmo = Start();
-  ASSERT_TRUE(velmo.WaitForFrame(1, milliseconds(5000)));
+  const PaceLogFile log;
+  VelmoSession::Options options;
+  options.env = {log.Variable()};
+  VelmoSession velmo = Start(options);
+  ASSERT_TRUE(velmo.WaitForFrame(1, milliseconds(10000)));
   x_->RequestClose(velmo.Window());
-  // Well inside the one-second pause it is in.
-  const auto status = velmo.Process().WaitExit(milliseconds(500));
-  ASSERT_TRUE(status) << "still running half a second after the close request";
+  const auto status = velmo.Process().WaitExit(milliseconds(10000));
+  ASSERT_TRUE(status) << "still running after the close request";
   EXPECT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
+  // Inside the one-second pause it was in, by its own log.
+  if (TestSetup().program.native) {
+    EXPECT_EQ(EndedOutsideItsPause(log.Read(), 1.000001), "");
+  }
 }
 
 // The pictures are the product: each must be told from every other on screen,

@@ -41,6 +41,7 @@ class ViewerWindow final : public ViewerPort {
   void ShowFrame(int slot) override;
   bool ShowsAtRefresh() const override { return true; }
   void ShowSteps(int slot, std::int64_t steps) override;
+  void LoopEnded() override { pictures_.Pace().Ended(shown_slot_); }
   void ExpectFrame(int slot) override;
   std::optional<InputEvent> PollEvent() override;
   std::optional<InputEvent> WaitEvent(Clock::time_point deadline) override;

@@ -60,6 +60,7 @@ class WaylandWindow final : public ViewerPort, private SeatOwner {
   void ShowFrame(int slot) override;
   bool ShowsAtRefresh() const override { return true; }
   void ShowSteps(int slot, std::int64_t steps) override;
+  void LoopEnded() override { pictures_.Pace().Ended(shown_slot_); }
   std::optional<InputEvent> PollEvent() override;
   std::optional<InputEvent> WaitEvent(Clock::time_point deadline) override;
   std::optional<InputEvent> WaitForScreen(Clock::time_point deadline) override;
