@@ -25,6 +25,8 @@ constexpr int kRight = SurfaceBorder + VisibleWidth - 1;
 constexpr int kBottom = ClientHeight - 1;
 
 constexpr milliseconds kLong(10000);
+// A second a frame at the start pace.
+constexpr double kStartPauseS = 1.000001;
 
 int Wrap(int frame) { return (frame % FrameCount + FrameCount) % FrameCount; }
 
@@ -222,21 +224,23 @@ TEST_F(SteeringTest, QuickClicksAFewPixelsApartAreNoDoubleClick) {
 }
 
 TEST_F(SteeringTest, ThePointerNearTheTopLeftPlaysManyFramesASecond) {
-  velmo_.emplace(Start());
+  StartLogged();
   ASSERT_TRUE(velmo_->WaitForFrame(1, kLong));
   velmo_->MovePointer(SurfaceBorder + 1, SurfaceBorder + 1);
   // The new pace starts once the frame-long pause under way ends.
-  const auto deadline = std::chrono::steady_clock::now() + kLong;
-  while (velmo_->CurrentFrame() == 1 && std::chrono::steady_clock::now() < deadline) {
+  const auto seen = velmo_->Record([](const auto& s) { return s.size() >= 7; }, kLong);
+  EXPECT_EQ(seen.size(), 7u) << "frames one after another on screen";
+  x_->PressKey("Escape");
+  ExpectEndsCleanly("Escape", kStartPauseS);
+  // By its own log: far more steps than pictures sent, the steps of a
+  // refresh counted at once. The start pace would step once a picture.
+  long long steps = 0, sent = 0;
+  for (const PaceLine& line : log_.Read()) {
+    if (line.what == 's') steps += line.count;
+    if (line.what == 'p') ++sent;
   }
-  const auto seen = velmo_->Record([](const auto& s) { return s.size() >= 6; }, milliseconds(1000));
-  // Too fast to tell the direction from screenshots; the start pace would
-  // show two frames at most.
-  EXPECT_EQ(seen.size(), 6u) << "distinct frames within a second";
+  EXPECT_GT(steps, 100 * sent) << steps << " steps for " << sent << " pictures";
 }
-
-// A second a frame at the start pace.
-constexpr double kStartPauseS = 1.000001;
 
 TEST_F(SteeringTest, EscapeEndsTheProgram) {
   StartLogged();

@@ -20,6 +20,9 @@ namespace {
 
 // How long a program started in slices runs between two reads of the screen.
 constexpr auto kSlice = std::chrono::milliseconds(1);
+// Between two reads of the screen while waiting for the program: short,
+// but enough that a busy two-core machine still runs the program.
+constexpr auto kBetweenReads = std::chrono::milliseconds(2);
 
 }  // namespace
 
@@ -213,6 +216,8 @@ bool VelmoSession::WaitForFrame(int frame, milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     if (CurrentFrame() == frame) return true;
+    // A short rest between reads leaves the program the processor.
+    std::this_thread::sleep_for(kBetweenReads);
   } while (std::chrono::steady_clock::now() < deadline);
   return false;
 }
@@ -229,6 +234,7 @@ std::vector<int> VelmoSession::Record(const std::function<bool(const std::vector
     }
     const auto frame = CurrentFrame();
     if (frame && (seen.empty() || seen.back() != *frame)) seen.push_back(*frame);
+    if (!sliced_) std::this_thread::sleep_for(kBetweenReads);
   }
   RunFreely();
   return seen;
@@ -247,7 +253,7 @@ std::optional<int> VelmoSession::SettledFrame(milliseconds quiet, milliseconds t
     } else if (frame && now - since >= quiet) {
       return frame;
     }
-    std::this_thread::sleep_for(milliseconds(5));
+    std::this_thread::sleep_for(kBetweenReads);
   }
   return std::nullopt;
 }
