@@ -232,8 +232,10 @@ TEST_F(SteeringTest, ThePointerNearTheTopLeftPlaysManyFramesASecond) {
   EXPECT_EQ(seen.size(), 7u) << "frames one after another on screen";
   x_->PressKey("Escape");
   ExpectEndsCleanly("Escape", kStartPauseS);
-  // By its own log: far more steps than pictures sent, the steps of a
-  // refresh counted at once. The start pace would step once a picture.
+  // By its own log (kept where the program reads this system's paths): far
+  // more steps than pictures sent, the steps of a refresh counted at once.
+  // The start pace would step once a picture.
+  if (!TestSetup().program.native) return;
   long long steps = 0, sent = 0;
   for (const PaceLine& line : log_.Read()) {
     if (line.what == 's') steps += line.count;
