@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     const std::string log = out_path.empty() ? "/dev/null" : out_path + ".viewers.log";
     velmo::bench::Bench bench(server.Display(), log, verbose, first_only);
     velmo::bench::Results results;
-    auto viewers = velmo::bench::Viewers(VELMO_BINARY, VELMO_FRAMES_DIR);
+    auto viewers = velmo::bench::Viewers(VELMO_BINARY, VELMO_FLOOR_BINARY, VELMO_FRAMES_DIR);
     if (!wine_exe.empty()) viewers.push_back(velmo::bench::VelmoUnderWine(wine_exe));
     for (const auto& viewer : viewers) {
       if (Chosen(only, viewer.name)) results.viewers.push_back(viewer.name);

@@ -259,7 +259,8 @@ Figures Bench::Measure(const ViewerSpec& viewer) {
 
   const CpuTime server_at_start = CpuOf(server_pid_);
   ChildProcess process(viewer.argv, {env, {}, log_path_, log_path_, true});
-  Window window{&process, 0, {}, viewer.is_velmo ? &velmo_matcher_ : &peer_matcher_, viewer.is_velmo};
+  const bool velmo_cut = viewer.is_velmo || viewer.is_floor;
+  Window window{&process, 0, {}, velmo_cut ? &velmo_matcher_ : &peer_matcher_, viewer.is_velmo};
   Figures figures;
   if (!WaitForFirstFrame(viewer, window, windows_before, server_at_start, figures)) {
     Note(viewer.name + ": frame 0 never appeared in full");
@@ -268,16 +269,22 @@ Figures Bench::Measure(const ViewerSpec& viewer) {
   input_.Focus(window.id);
   Note(viewer.name + ": first frame after " + std::to_string(figures["first_ms"]) + " ms");
 
-  if (!first_only_) {
+  if (!first_only_ && !viewer.is_floor) {
     Figures rest = viewer.is_velmo ? MeasureVelmo(window) : MeasurePeer(viewer, window);
     figures.insert(rest.begin(), rest.end());
     figures["server_grew_mb"] = (figures["server_rss_mb"] * 1e6 - server_rss_before) / 1e6;
     figures.erase("server_rss_mb");
+  } else if (viewer.is_velmo) {
+    // Its peak memory as the whole measure takes it: every picture loaded.
+    WaitUntilLoaded(window);
+    figures["vmhwm_mb"] = PeakMemory(window.process->Pid()) / 1e6;
   } else {
     // Let it settle into playing before the quit key.
     std::vector<Paint> paints;
     const double settle = NowMs() + 300;
     while (NowMs() < settle) watch_.WaitPaints(paints, settle - NowMs());
+    // The floor's work is done by now; a peer has loaded only a few pictures.
+    if (viewer.is_floor) figures["vmhwm_mb"] = PeakMemory(window.process->Pid()) / 1e6;
   }
   Quit(viewer, window, figures);
   // The log is whole once velmo has ended.
@@ -550,7 +557,11 @@ Figures Bench::MeasureVelmo(Window& window) {
 
 void Bench::Quit(const ViewerSpec& viewer, Window& window, Figures& figures) {
   const double pressed = NowMs();
-  input_.PressKey(viewer.quit_key);
+  if (viewer.quit_key.empty()) {
+    input_.RequestClose(window.id);
+  } else {
+    input_.PressKey(viewer.quit_key);
+  }
   if (window.process->WaitExit(std::chrono::milliseconds(5000))) {
     figures["quit_ms"] = *window.process->EndedMs() - pressed;
   } else {

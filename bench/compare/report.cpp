@@ -62,6 +62,15 @@ struct Sums {
   }
 };
 
+// velmo's first frame against the least any program does to show frame 0.
+void WriteFloorRatio(std::ostream& out, const Results& results) {
+  const Sums sum{results};
+  const Summary velmo = sum("velmo", "first_ms"), floor = sum(kFloor, "first_ms");
+  if (velmo.count == 0 || floor.count == 0) return;
+  out << "First frame, velmo / floor (" << kFloorLabel << "): " << Number(velmo.median / floor.median, 2)
+      << "× (" << Number(velmo.median, 0) << " ms / " << Number(floor.median, 0) << " ms, medians).\n\n";
+}
+
 // The main table: one row per viewer, then velmo at its other paces.
 void WriteViewerTable(std::ostream& out, const Results& results) {
   const Sums sum{results};
@@ -73,11 +82,14 @@ void WriteViewerTable(std::ostream& out, const Results& results) {
   out << "|---|---|---|---|---|---|---|---|\n";
   for (const std::string& viewer : results.viewers) {
     const bool velmo = viewer == "velmo";
-    out << "| " << viewer << " | " << Cell(sum(viewer, "first_ms"), 0, " ms", "never seen") << " | "
-        << Cell(sum(viewer, "vmhwm_mb"), 1, " MB") << " | " << Cell(sum(viewer, "server_grew_mb"), 1, " MB")
-        << " | " << Cell(sum(viewer, "cpu_frame_ms"), 2, " ms") << " | "
-        << Cell(sum(viewer, "pace_fps"), 0, velmo ? "/s (pointer bottom-right)" : "/s") << " | "
-        << Cell(sum(viewer, "paused_pct"), 3, " %") << " | "
+    // The floor plays nothing: its playing figures are not missing, they do not apply.
+    const char* not_playing = viewer == kFloor ? "–" : "cannot";
+    out << "| " << (viewer == kFloor ? kFloorLabel : viewer) << " | "
+        << Cell(sum(viewer, "first_ms"), 0, " ms", "never seen") << " | " << Cell(sum(viewer, "vmhwm_mb"), 1, " MB")
+        << " | " << Cell(sum(viewer, "server_grew_mb"), 1, " MB", not_playing) << " | "
+        << Cell(sum(viewer, "cpu_frame_ms"), 2, " ms", not_playing) << " | "
+        << Cell(sum(viewer, "pace_fps"), 0, velmo ? "/s (pointer bottom-right)" : "/s", not_playing) << " | "
+        << Cell(sum(viewer, "paused_pct"), 3, " %", not_playing) << " | "
         << Cell(sum(viewer, "quit_ms"), 1, " ms", "did not quit") << " |\n";
   }
   out << "| velmo at the start pace | | | | " << Cell(sum("velmo", "cpu_frame_start_ms"), 2, " ms")
@@ -89,6 +101,7 @@ void WriteViewerTable(std::ostream& out, const Results& results) {
         << " | " << Cell(sum(kVelmoUnderWine, "free_fps"), 0, "/s") << " | | |\n";
   }
   out << "\n";
+  WriteFloorRatio(out, results);
 }
 
 // What reaching the first frame cost, and velmo's own share of a frame.
@@ -136,7 +149,7 @@ void WriteTargets(std::ostream& out, const Results& results) {
   auto best_peer = [&](const std::string& key) {
     std::optional<std::pair<double, std::string>> best;
     for (const std::string& viewer : results.viewers) {
-      if (viewer == "velmo") continue;
+      if (viewer == "velmo" || viewer == kFloor) continue;
       const Summary s = sum(viewer, key);
       if (s.count > 0 && (!best || s.median < best->first)) best = {s.median, viewer};
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "frontend/picture_scale.h"
 
@@ -26,8 +27,10 @@ std::vector<std::string> FrameFiles(const std::string& frames_dir) {
   return files;
 }
 
-std::vector<ViewerSpec> Viewers(const std::string& velmo_binary, const std::string& frames_dir) {
+std::vector<ViewerSpec> Viewers(const std::string& velmo_binary, const std::string& floor_binary,
+                                const std::string& frames_dir) {
   const auto files = FrameFiles(frames_dir);
+  if (files.empty()) throw std::runtime_error("no frame pictures in " + frames_dir);
   auto with_files = [&](std::vector<std::string> argv) {
     argv.insert(argv.end(), files.begin(), files.end());
     return argv;
@@ -36,6 +39,8 @@ std::vector<ViewerSpec> Viewers(const std::string& velmo_binary, const std::stri
   const std::string geometry = std::to_string(FrameWidth) + "x" + std::to_string(FrameHeight) + "+0+0";
   std::vector<ViewerSpec> all;
   all.push_back({"velmo", "", {velmo_binary}, "slash", "Escape", 2, 2, 0, true});
+  // No keys: it is closed as a window manager closes a window.
+  all.push_back({kFloor, "", {floor_binary, files.front()}, "", "", SurfaceBorder, SurfaceBorder, 0, false, true});
   // Each peer gets a window of the picture's size at the screen's corner, the
   // picture unscaled at the window's corner, and a 100 ms slideshow.
   all.push_back({"feh", "feh",
@@ -52,7 +57,9 @@ std::vector<ViewerSpec> Viewers(const std::string& velmo_binary, const std::stri
   all.push_back({"animate", "imagemagick",
                  with_files({"animate", "-delay", "10", "-geometry", "+0+0"}), "space", "q", 0, 0,
                  10, false});
-  all.erase(std::remove_if(all.begin() + 1, all.end(),
+  // velmo and the floor are built here; of the peers, only those installed.
+  const auto peers = all.begin() + 2;
+  all.erase(std::remove_if(peers, all.end(),
                            [](const ViewerSpec& v) { return !Installed(v.argv.front()); }),
             all.end());
   return all;

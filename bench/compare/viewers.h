@@ -16,11 +16,18 @@ struct ViewerSpec {
   int picture_y = 0;
   double frames_per_second = 0;   // pace it is asked to play at; 0 for velmo
   bool is_velmo = false;
+  bool is_floor = false;          // shows frame 0 as velmo cuts it, and nothing after
 };
 
-// velmo, then the peers that are installed, each told to loop the frames in
-// `frames_dir` at 10 frames a second from the top-left of the screen.
-std::vector<ViewerSpec> Viewers(const std::string& velmo_binary, const std::string& frames_dir);
+// velmo, the floor, then the peers that are installed, each told to loop
+// the frames in `frames_dir` at 10 frames a second from the top-left of the screen.
+std::vector<ViewerSpec> Viewers(const std::string& velmo_binary, const std::string& floor_binary,
+                                const std::string& frames_dir);
+
+// The least a program does to show frame 0 (bench/floor): what velmo's
+// first frame is held against. Named so for --only; the table says more.
+inline constexpr char kFloor[] = "floor";
+inline constexpr char kFloorLabel[] = "floor: bare Xlib + TurboJPEG";
 
 // velmo.exe run through Wine, measured as velmo is.
 ViewerSpec VelmoUnderWine(const std::string& exe);
