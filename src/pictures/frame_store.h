@@ -31,15 +31,25 @@ class FrameStore {
   const YuvPicture& Slot(int slot) const { return slots_.at(static_cast<std::size_t>(slot)); }
 
  private:
-  static std::size_t TotalSize(std::span<const YuvPicture> shapes);
+  // Bytes from the start of the kept planes to the end of the last slot's
+  // room for its whole picture.
+  std::size_t ArenaSize() const;
+  // Whether the whole picture of `slot` can be decoded where the slot
+  // starts: the room it takes beyond the slot is all in unloaded slots.
+  bool RoomInPlace(std::size_t slot) const;
 
   std::span<const std::span<const std::uint8_t>> encoded_;
   JpegDecoder decoder_;
+  // Each frame is decoded whole where its slot starts, into the room of the
+  // slots after it, still empty, and cut down there: no second buffer for
+  // the uncut picture is ever held beside the full store. Before `slots_`,
+  // whose making fills it in.
+  std::array<std::size_t, FrameCount> whole_sizes_{};
   std::array<YuvPicture, FrameCount> slots_{};  // layouts from the headers, bytes in `planes_`
   PageArena planes_;
   std::array<bool, FrameCount> loaded_{};
   int loaded_count_ = 0;
-  std::vector<std::uint8_t> whole_;  // one decode buffer for the uncut picture, reused for every frame
+  std::vector<std::uint8_t> whole_;  // a decode buffer, for a slot loaded out of order
 };
 
 }  // namespace velmo

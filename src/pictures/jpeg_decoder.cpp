@@ -63,9 +63,13 @@ YuvPicture JpegDecoder::ReadYuvShape(std::span<const std::uint8_t> jpeg) {
 }
 
 YuvPicture JpegDecoder::DecodeYuv(std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>& buffer) {
+  buffer.resize(ReadYuvShape(jpeg).Size);
+  return DecodeYuvInto(jpeg, buffer.data());
+}
+
+YuvPicture JpegDecoder::DecodeYuvInto(std::span<const std::uint8_t> jpeg, std::uint8_t* bytes) {
   YuvPicture picture = ReadYuvShape(jpeg);
-  buffer.resize(picture.Size);
-  picture.Bytes = buffer.data();
+  picture.Bytes = bytes;
   std::array<unsigned char*, 3> planes{};
   std::array<int, 3> strides{};
   for (int k = 0; k < picture.PlaneCount; ++k) {

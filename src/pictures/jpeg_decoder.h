@@ -47,6 +47,8 @@ class JpegDecoder {
   // Decodes the whole picture into the JPEG's own planes, held in `buffer`
   // (resized to fit). Throws JpegError on a damaged picture.
   YuvPicture DecodeYuv(std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>& buffer);
+  // The same into `bytes`, which holds ReadYuvShape(jpeg).Size bytes.
+  YuvPicture DecodeYuvInto(std::span<const std::uint8_t> jpeg, std::uint8_t* bytes);
 
   // Turns planes into display pixels: `pixels` points at the top-left pixel
   // of a target with rows `pitch` bytes apart, room for the whole picture.

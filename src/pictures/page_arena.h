@@ -29,4 +29,9 @@ class PageArena {
 // where the system cannot, the pages come in one by one.
 void PrefaultForWriting(void* data, std::size_t size);
 
+// Lets the system drop the whole pages inside read-only data mapped from
+// the program's file (an embedded frame once decoded): it reads them from
+// the file again should they be needed. Only a saving of memory.
+void ReleaseReadOnlyPages(const void* data, std::size_t size);
+
 }  // namespace velmo

@@ -49,4 +49,11 @@ void PrefaultForWriting(void* data, std::size_t size) {
 #endif
 }
 
+void ReleaseReadOnlyPages(const void* data, std::size_t size) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = RoundUp(reinterpret_cast<std::uintptr_t>(data), page);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 }  // namespace velmo

@@ -24,4 +24,6 @@ PageArena::~PageArena() {
 // come in as they are drawn.
 void PrefaultForWriting(void*, std::size_t) {}
 
+void ReleaseReadOnlyPages(const void*, std::size_t) {}
+
 }  // namespace velmo

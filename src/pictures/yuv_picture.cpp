@@ -33,7 +33,7 @@ void CopyCropped(const YuvPicture& full, YuvPicture& part) {
     const auto i = static_cast<std::size_t>(k);
     const auto row_bytes = static_cast<std::size_t>(part.PlaneWidth[i]);
     for (int y = 0; y < part.PlaneHeight[i]; ++y) {
-      std::memcpy(part.Plane(k) + static_cast<std::size_t>(y) * row_bytes,
+      std::memmove(part.Plane(k) + static_cast<std::size_t>(y) * row_bytes,
                   full.Plane(k) + static_cast<std::size_t>(y) * static_cast<std::size_t>(full.PlaneWidth[i]),
                   row_bytes);
     }

@@ -32,6 +32,8 @@ YuvPicture YuvShape(int width, int height, int subsampling);
 YuvPicture CroppedShape(const YuvPicture& full, int width, int height);
 
 // Copies that part of `full` into `part`, which has its layout and bytes.
+// They may start at the same byte (cutting a picture down where it lies):
+// each row moves only towards the start.
 void CopyCropped(const YuvPicture& full, YuvPicture& part);
 
 // A rectangle of a picture, in luma pixels.

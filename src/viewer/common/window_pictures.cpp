@@ -2,6 +2,7 @@
 
 #include "frontend/picture_scale.h"
 #include "pictures/embedded_frames.h"
+#include "pictures/page_arena.h"
 
 namespace velmo {
 
@@ -12,6 +13,10 @@ WindowPictures::WindowPictures()
 void WindowPictures::Load(int slot) {
   if (first_frame_.valid()) first_frame_.get();
   store_.Load(slot);
+  // The frame is not decoded again: its encoded bytes, read from the
+  // program's file, need not stay in memory.
+  const auto encoded = EmbeddedFrames()[static_cast<std::size_t>(slot)];
+  ReleaseReadOnlyPages(encoded.data(), encoded.size());
 }
 
 PictureArea WindowPictures::Difference(int from, int to) {
