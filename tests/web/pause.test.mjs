@@ -43,6 +43,8 @@ async function runPauses({ pauses, startMs, step, drawMs }) {
         }
         lastDeadline = deadline;
       },
+      // A screen that can always take the next picture at once.
+      velmo_wait_screen: () => {},
       velmo_take_event: (address) => {
         if (waits < pauses) return 0;
         new DataView(memory.buffer, address, 40).setInt32(0, EscapeKind, true);
