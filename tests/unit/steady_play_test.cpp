@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <random>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -98,6 +101,72 @@ INSTANTIATE_TEST_SUITE_P(Paces, SteadyRun,
                                            SteadyCase{"NearlyOneStepARefresh", {20.0f, 21.0f}},
                                            SteadyCase{"SlowerThanTheRefresh", {10.0f, 100.0f}}),
                          [](const auto& info) { return info.param.name; });
+
+// Runs one script of input step by step and counted from the clock, and
+// holds the two against each other: the same end, at the same moment, and
+// the same picture wherever the refreshing one showed one and at every
+// refresh.
+std::int64_t ExpectTheSameRun(const std::function<void(FakeViewer&)>& script, const std::string& what) {
+  FakeViewer each_step;
+  script(each_step);
+  PlaybackState by_step;
+  RunPlayback(by_step, each_step);
+  RefreshingViewer refreshing;
+  script(refreshing);
+  PlaybackState by_clock;
+  RunPlayback(by_clock, refreshing);
+  EXPECT_EQ(by_clock, by_step) << what << ": ends in another state";
+  EXPECT_EQ(refreshing.NowUs(), each_step.NowUs()) << what << ": ends at another moment";
+  for (const std::int64_t at : refreshing.shown_at) {
+    EXPECT_EQ(ShownAt(refreshing, at), ShownAt(each_step, at)) << what << ": at " << at << " us";
+    if (ShownAt(refreshing, at) != ShownAt(each_step, at)) break;
+  }
+  for (std::int64_t at = 0; at <= refreshing.NowUs(); at += kRefreshUs) {
+    EXPECT_EQ(ShownAt(refreshing, at), ShownAt(each_step, at)) << what << ": at the refresh at " << at << " us";
+    if (ShownAt(refreshing, at) != ShownAt(each_step, at)) break;
+  }
+  return refreshing.steps_made;
+}
+
+// Scripts of random input over a few seconds: keys of every command, pointer
+// moves setting paces from tens of microseconds to a tenth of a second,
+// clicks into and out of scrub mode.
+TEST(SteadyRunOfRandomInput, EndsAndShowsAsStepByStep) {
+  std::mt19937 random(20261214);
+  const char16_t keys[] = {u'+', u',', u'-', u'/', u'*', u' ', u'.', u'x'};
+  std::int64_t counted = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::pair<std::int64_t, InputEvent>> events;
+    std::int64_t at = 1'000'000 + static_cast<std::int64_t>(random() % 200'000);
+    const int count = 5 + static_cast<int>(random() % 25);
+    for (int i = 0; i < count; ++i) {
+      at += static_cast<std::int64_t>(random() % 150'000);
+      switch (random() % 8) {
+        case 0:
+        case 1:
+          events.emplace_back(at, KeyPress{keys[random() % std::size(keys)]});
+          break;
+        case 2:
+          events.emplace_back(at, Click{});
+          break;
+        default: {
+          // Mostly fast paces, never a pause of none: made step by step, it
+          // would let no time pass.
+          const auto x = static_cast<float>(1 + random() % 25);
+          const auto y = static_cast<float>(1 + random() % 25);
+          events.emplace_back(at, PointerMove{x, y});
+        }
+      }
+    }
+    events.emplace_back(at + static_cast<std::int64_t>(random() % 100'000), KeyPress{EscapeCode});
+    const auto script = [&](FakeViewer& viewer) {
+      for (const auto& [when, event] : events) viewer.At(when, event);
+    };
+    counted += ExpectTheSameRun(script, "round " + std::to_string(round));
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(counted, 1000) << "steps counted from the clock in all";
+}
 
 TEST(PlaySteadily, AtAPauseOfNoCountsStepsOnceAMicrosecond) {
   RefreshingViewer viewer;

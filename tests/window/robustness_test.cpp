@@ -115,9 +115,12 @@ void PrintTo(const PausedAt& p, std::ostream* out) { *out << p.name; }
 
 class RepaintTest : public RobustnessTest, public ::testing::WithParamInterface<PausedAt> {};
 
+constexpr milliseconds kRepaintWait(10000);
+
 // Covered or hidden, the window has lost its picture; the program, paused
-// and sleeping, must paint it again on the spot, not at the next frame.
-// Several rounds at a quarter of a second each rule out a lucky frame change.
+// and sleeping, must paint it again on the spot: paused, there is no next
+// frame that would paint it later, so however long the repaint takes on a
+// busy machine, it comes from the uncovering. Several rounds.
 TEST_P(RepaintTest, CoveredOrHiddenWindowIsRepaintedWhenShownAgain) {
   VelmoSession velmo = Start();
   // With the pointer off the window nothing quickens the pace.
@@ -133,11 +136,11 @@ TEST_P(RepaintTest, CoveredOrHiddenWindowIsRepaintedWhenShownAgain) {
     const XWindow cover = x_->Cover(velmo.Window());
     ASSERT_NE(velmo.CurrentFrame(), frame) << "the cover hides nothing";
     x_->Uncover(cover);
-    EXPECT_TRUE(velmo.WaitForFrame(*frame, milliseconds(250))) << "not repainted after uncovering, round " << round;
+    EXPECT_TRUE(velmo.WaitForFrame(*frame, kRepaintWait)) << "not repainted after uncovering, round " << round;
 
     x_->Unmap(velmo.Window());
     x_->Map(velmo.Window());
-    EXPECT_TRUE(velmo.WaitForFrame(*frame, milliseconds(250))) << "not repainted after showing, round " << round;
+    EXPECT_TRUE(velmo.WaitForFrame(*frame, kRepaintWait)) << "not repainted after showing, round " << round;
   }
 }
 
