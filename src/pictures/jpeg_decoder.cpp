@@ -92,6 +92,13 @@ void JpegDecoder::ConvertYuv(const YuvPicture& picture, std::uint8_t* pixels, in
 
 void JpegDecoder::ConvertYuv(const YuvPicture& picture, const PictureArea& area, std::uint8_t* pixels,
                              int pitch, PixelOrder order) {
+  const int pixel_size = tjPixelSize[TurboPixelFormat(order)];
+  ConvertYuvAt(picture, area, pixels + static_cast<std::ptrdiff_t>(area.Y) * pitch + area.X * pixel_size, pitch,
+               order);
+}
+
+void JpegDecoder::ConvertYuvAt(const YuvPicture& picture, const PictureArea& area, std::uint8_t* corner, int pitch,
+                               PixelOrder order) {
   if (area.Empty()) return;
   std::array<const unsigned char*, 3> planes{};
   std::array<int, 3> strides{};
@@ -105,8 +112,6 @@ void JpegDecoder::ConvertYuv(const YuvPicture& picture, const PictureArea& area,
                 static_cast<std::size_t>(area.X / across);
     strides[i] = picture.PlaneWidth[i];
   }
-  const int pixel_size = tjPixelSize[TurboPixelFormat(order)];
-  std::uint8_t* corner = pixels + static_cast<std::ptrdiff_t>(area.Y) * pitch + area.X * pixel_size;
   if (tjDecodeYUVPlanes(handle_, planes.data(), strides.data(), picture.Subsampling, corner, area.Width,
                         pitch, area.Height, TurboPixelFormat(order), 0) != 0) {
     throw JpegError("cannot turn a frame into pixels: " + Reason(handle_));

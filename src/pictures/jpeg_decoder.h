@@ -59,6 +59,11 @@ class JpegDecoder {
   void ConvertYuv(const YuvPicture& picture, const PictureArea& area, std::uint8_t* pixels, int pitch,
                   PixelOrder order);
 
+  // The same with `corner` pointing at the area's own top-left pixel: the
+  // target need hold only the area.
+  void ConvertYuvAt(const YuvPicture& picture, const PictureArea& area, std::uint8_t* corner, int pitch,
+                    PixelOrder order);
+
  private:
   void* handle_;
 };

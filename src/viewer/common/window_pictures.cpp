@@ -33,6 +33,11 @@ void WindowPictures::Convert(int slot, const PictureArea& area, std::uint8_t* co
   converter_.ConvertYuv(store_.Slot(slot), area, corner, pitch, order);
 }
 
+void WindowPictures::ConvertAt(int slot, const PictureArea& area, std::uint8_t* area_corner, int pitch,
+                               PixelOrder order) {
+  converter_.ConvertYuvAt(store_.Slot(slot), area, area_corner, pitch, order);
+}
+
 WindowPictures::Staged WindowPictures::Stage(int slot, const PictureArea& area, PixelOrder order, int pixel_size) {
   const YuvPicture& picture = store_.Slot(slot);
   const int pitch = picture.Width * pixel_size;

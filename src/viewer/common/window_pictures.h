@@ -35,6 +35,8 @@ class WindowPictures {
   // Turns `area` of a slot's picture into pixels of `order`, `corner`
   // pointing at the picture's top-left pixel, rows `pitch` bytes apart.
   void Convert(int slot, const PictureArea& area, std::uint8_t* corner, int pitch, PixelOrder order);
+  // The same with `area_corner` pointing at the area's own top-left pixel.
+  void ConvertAt(int slot, const PictureArea& area, std::uint8_t* area_corner, int pitch, PixelOrder order);
 
   // The same into a staging picture of its own at scale 1, `pixel_size`
   // bytes a pixel, from which the window copies it enlarged.

@@ -103,4 +103,8 @@ int DesktopScale(SDL_Window* window) {
 
 double DisplayRefreshHz(SDL_Window* window) { return RefreshRateHz(window); }
 
+bool SendFirstPicture(SDL_Window* window, int width, int height, const DrawRows& draw) {
+  return PutFirstPicture(window, width, height, draw);
+}
+
 }  // namespace velmo

@@ -28,6 +28,8 @@ void VideoStarted() {}
 
 // SDL gives its window class the first icon in the executable, the one the
 // resource script puts there in every size: nothing to do per window.
+bool SendFirstPicture(SDL_Window*, int, int, const DrawRows&) { return false; }
+
 void AdoptWindow(SDL_Window*) {}
 
 int DesktopScale(SDL_Window* window) {

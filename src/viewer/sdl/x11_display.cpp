@@ -172,4 +172,43 @@ double RefreshRateHz(SDL_Window* window) {
   return under_centre > 0 ? under_centre : fastest;
 }
 
+bool PutFirstPicture(SDL_Window* window, int width, int height, const DrawRows& draw) {
+  const auto info = WindowSystemInfo(window, SDL_SYSWM_X11);
+  if (!info) return false;
+  Display* display = info->info.x11.display;
+  const Window x_window = info->info.x11.window;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, x_window, &attributes) == 0) return false;
+  const Visual* visual = attributes.visual;
+  if (attributes.depth != 24 || visual->c_class != TrueColor || visual->red_mask != 0xFF0000 ||
+      visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF || ImageByteOrder(display) != LSBFirst) {
+    return false;
+  }
+  // A band at a time: a small buffer, soon in memory, instead of a whole
+  // picture's worth of new pages. An even number of rows, so that each band
+  // of the picture starts on a whole chroma sample.
+  constexpr int kBandRows = 64;
+  const int pitch = width * 4;
+  std::vector<std::uint8_t> band(static_cast<std::size_t>(pitch) * kBandRows);
+  XImage* image = XCreateImage(display, attributes.visual, 24, ZPixmap, 0, reinterpret_cast<char*>(band.data()),
+                               static_cast<unsigned>(width), kBandRows, 32, pitch);
+  if (image == nullptr) return false;
+  if (image->bits_per_pixel != 32) {
+    image->data = nullptr;
+    XDestroyImage(image);
+    return false;
+  }
+  const GC gc = DefaultGC(display, DefaultScreen(display));
+  for (int row = 0; row < height; row += kBandRows) {
+    const int rows = std::min(kBandRows, height - row);
+    draw(band.data(), pitch, row, rows);
+    XPutImage(display, x_window, gc, image, 0, 0, 0, row, static_cast<unsigned>(width), static_cast<unsigned>(rows));
+  }
+  // The bytes are the vector's, not Xlib's to free.
+  image->data = nullptr;
+  XDestroyImage(image);
+  XFlush(display);
+  return true;
+}
+
 }  // namespace velmo

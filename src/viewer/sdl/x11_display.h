@@ -4,6 +4,7 @@
 #include <string>
 
 #include "viewer/sdl/embedded_icons.h"
+#include "viewer/sdl/platform.h"
 
 struct SDL_Window;
 
@@ -53,5 +54,10 @@ std::string XResources(SDL_Window* window);
 // else the fastest one lit; 0 when RandR says nothing (Xvfb) or for a
 // window not on X.
 double RefreshRateHz(SDL_Window* window);
+
+// platform.h's SendFirstPicture, on X: plain image requests of a band of
+// rows at a time, on a visual of 24 bits in 32-bit pixels, B, G, R, unused
+// in memory.
+bool PutFirstPicture(SDL_Window* window, int width, int height, const DrawRows& draw);
 
 }  // namespace velmo
