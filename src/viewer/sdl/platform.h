@@ -22,8 +22,13 @@ std::string UnreachableDisplay();
 // Once SDL's video runs: what the display needs beneath SDL.
 void VideoStarted();
 
-// Once the window is open: its icon, and what the display needs for it.
+// Once the window is open: what the display needs for it.
 void AdoptWindow(SDL_Window* window);
+
+// The program's icon for the window, for the task bar and the window
+// switcher: offered once the first picture is on its way, which it would
+// otherwise follow to the display (a hundred kilobytes on X).
+void OfferIcon(SDL_Window* window);
 
 // Device pixels a picture pixel on the screen the window opens on, as the
 // desktop asks for high-density screens: a whole number, 1 unless asked.

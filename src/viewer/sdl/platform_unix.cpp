@@ -82,8 +82,10 @@ void VideoStarted() {
 void AdoptWindow(SDL_Window* window) {
   SkipCrossingNotices(window);
   EndProgramOnDestroyedWindow(window);
-  // The program's icon, for the task bar and the window switcher: every size
-  // on X, elsewhere the largest, which the desktop scales.
+}
+
+void OfferIcon(SDL_Window* window) {
+  // Every size on X, elsewhere the largest, which the desktop scales.
   const auto icons = EmbeddedIcons();
   if (icons.empty() || OfferIconSizes(window, icons)) return;
   const EmbeddedIcon& largest = icons.back();

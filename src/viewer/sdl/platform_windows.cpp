@@ -32,6 +32,9 @@ bool SendFirstPicture(SDL_Window*, int, int, const DrawRows&) { return false; }
 
 void AdoptWindow(SDL_Window*) {}
 
+// The executable's own icon resource serves the window.
+void OfferIcon(SDL_Window*) {}
+
 int DesktopScale(SDL_Window* window) {
   // The monitor's own density, as the program is per-monitor DPI aware:
   // GetDpiForWindow (Windows 10 1607 on) where the system has it, looked up

@@ -242,9 +242,17 @@ void ViewerWindow::Paint(bool whole) {
   // moves the next a period on, not a period past the end of the drawing.
   const auto started = Clock::now();
   next_send_ = started - next_send_ < refresh_period_ ? next_send_ + refresh_period_ : started + refresh_period_;
-  if (!std::exchange(first_sent_, true) && SendFirst()) return;
+  // The icon follows the first picture.
+  const bool first = !std::exchange(first_sent_, true);
+  if (first && SendFirst()) {
+    OfferIcon(window_.get());
+    return;
+  }
   SDL_Surface* surface = Framebuffer();
-  if (surface == nullptr) return;
+  if (surface == nullptr) {
+    if (first) OfferIcon(window_.get());
+    return;
+  }
   if (surface != painted_surface_) {
     // A new framebuffer (the first, or one remade by SDL) is blank and not
     // yet in memory: bring in all its pages with one call rather than one
@@ -275,6 +283,7 @@ void ViewerWindow::Paint(bool whole) {
   }
   screen_slot_ = has_picture ? shown_slot_ : -1;
   if (has_picture) pictures_.Pace().Sent(shown_slot_);
+  if (first) OfferIcon(window_.get());
 }
 
 bool ViewerWindow::SendFirst() {
