@@ -180,7 +180,10 @@ bool PutFirstPicture(SDL_Window* window, int width, int height, const DrawRows& 
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, x_window, &attributes) == 0) return false;
   const Visual* visual = attributes.visual;
-  if (attributes.depth != 24 || visual->c_class != TrueColor || visual->red_mask != 0xFF0000 ||
+  // SDL takes a DirectColor visual where there is one, its colour map an
+  // identity ramp: the same pixel values as TrueColor's.
+  const bool true_or_direct = visual->c_class == TrueColor || visual->c_class == DirectColor;
+  if (attributes.depth != 24 || !true_or_direct || visual->red_mask != 0xFF0000 ||
       visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF || ImageByteOrder(display) != LSBFirst) {
     return false;
   }
