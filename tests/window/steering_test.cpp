@@ -65,21 +65,27 @@ class SteeringTest : public ViewerWindowTest {
     EXPECT_EQ(velmo_->SettledFrame(milliseconds(300), kLong), frame) << "after " << after;
   }
 
-  // Watches six distinct frames go by.
-  Moves WatchPlaying(const std::string& after) {
-    const auto seen = velmo_->Record([](const auto& s) { return s.size() >= 6; }, kLong);
-    EXPECT_EQ(seen.size(), 6u) << "after " << after;
+  // Watches nine distinct frames go by. The first few may still be the run
+  // before the key: it takes effect at the end of the pause it arrives in,
+  // and a compositor shows a picture a refresh or two after it is sent.
+  Moves WatchPlaying(const std::string& after, std::string& seen_text) {
+    const auto seen = velmo_->Record([](const auto& s) { return s.size() >= 9; }, kLong);
+    EXPECT_EQ(seen.size(), 9u) << "after " << after;
+    for (const int frame : seen) seen_text.append(" ").append(std::to_string(frame));
     return CountMoves(seen);
   }
 
+  // Most of the eight moves go the way the key set.
   void ExpectPlaysForward(const std::string& after) {
-    const Moves moves = WatchPlaying(after);
-    EXPECT_GE(moves.forward, 4) << "after " << after;
+    std::string seen;
+    const Moves moves = WatchPlaying(after, seen);
+    EXPECT_GE(moves.forward, 5) << "after " << after << ", frames seen:" << seen;
   }
 
   void ExpectPlaysBackward(const std::string& after) {
-    const Moves moves = WatchPlaying(after);
-    EXPECT_GE(moves.backward, 4) << "after " << after;
+    std::string seen;
+    const Moves moves = WatchPlaying(after, seen);
+    EXPECT_GE(moves.backward, 5) << "after " << after << ", frames seen:" << seen;
   }
 
   // Starts velmo keeping its pace log.
