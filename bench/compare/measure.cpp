@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <optional>
 
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include "playback/playback_loop.h"
 #include "playback/pointer_control.h"
 #include "kit/child_process.h"
+#include "kit/pace_log_lines.h"
 #include "kit/proc_stats.h"
 
 namespace velmo::bench {
@@ -75,28 +74,19 @@ struct LoggedSteps {
 // The steps velmo logged between `from_ms` and `to_ms`; nothing if it keeps
 // no log (an older build, or under Wine).
 std::optional<LoggedSteps> ReadLoggedSteps(double from_ms, double to_ms) {
-  std::ifstream log(PaceLogPath());
-  if (!log) return std::nullopt;
+  const auto lines = testkit::ReadPaceLog(PaceLogPath().string());
+  if (lines.empty()) return std::nullopt;
   LoggedSteps found;
-  bool any = false;
-  for (std::string line; std::getline(log, line);) {
-    std::istringstream in(line);
-    char what = 0;
-    long long us = 0, count = 1;
-    int slot = 0;
-    if (!(in >> what >> us >> slot)) continue;
-    if (!(in >> count)) count = 1;
-    any = true;
-    const double at_ms = static_cast<double>(us) / 1000;
-    if (what != 's' || at_ms <= from_ms || at_ms > to_ms) continue;
+  for (const testkit::PaceLine& line : lines) {
+    const double at_ms = line.at_s * 1000;
+    if (line.what != 's' || at_ms <= from_ms || at_ms > to_ms) continue;
     if (found.steps == 0) {
       found.first_ms = at_ms;
-      found.first_line_steps = count;
+      found.first_line_steps = line.count;
     }
-    found.steps += count;
+    found.steps += line.count;
     found.last_ms = at_ms;
   }
-  if (!any) return std::nullopt;
   return found;
 }
 

@@ -36,6 +36,7 @@
 #include "kit/frame_matcher.h"
 #include "kit/proc_stats.h"
 #include "kit/compositor_servers.h"
+#include "kit/pace_log_lines.h"
 #include "kit/x_client.h"
 #include "kit/xvfb_server.h"
 
@@ -63,24 +64,16 @@ struct Figures {
 // The program under measurement: the one built beside this benchmark, or another.
 std::string g_binary = VELMO_BINARY;
 
-// Steps the program logged between two steady-clock times (milliseconds):
-// a line "s T SLOT" each, or "s T SLOT N" for N made at once.
+// Steps the program logged between two steady-clock times (milliseconds).
 double LoggedSteps(const std::string& log_path, double from_ms, double to_ms) {
-  std::ifstream log(log_path);
+  const auto lines = testkit::ReadPaceLog(log_path);
+  if (lines.empty()) return NAN;
   double steps = 0;
-  bool any = false;
-  for (std::string line; std::getline(log, line);) {
-    std::istringstream in(line);
-    char what = 0;
-    long long us = 0, count = 1;
-    int slot = 0;
-    if (!(in >> what >> us >> slot)) continue;
-    if (!(in >> count)) count = 1;
-    any = true;
-    const double at_ms = static_cast<double>(us) / 1000;
-    if (what == 's' && at_ms >= from_ms && at_ms < to_ms) steps += static_cast<double>(count);
+  for (const testkit::PaceLine& line : lines) {
+    const double at_ms = line.at_s * 1000;
+    if (line.what == 's' && at_ms >= from_ms && at_ms < to_ms) steps += static_cast<double>(line.count);
   }
-  return any ? steps : NAN;
+  return steps;
 }
 
 bool Overlaps(const Rect& a, const Rect& b) {

@@ -58,60 +58,16 @@ struct SteadyCase {
 
 void PrintTo(const SteadyCase& c, std::ostream* out) { *out << c.name; }
 
-class SteadyRun : public ::testing::TestWithParam<SteadyCase> {};
-
-// Played from the start: the pace set a little into the second pause, a
-// step back, playing backward, then Escape, each in the middle of a pause.
-TEST_P(SteadyRun, ShowsWhatEveryStepWouldHaveShownAtEachRefresh) {
-  const auto script = [&](FakeViewer& viewer) {
-    viewer.At(1'100'000, GetParam().pace);
-    viewer.At(2'150'003, KeyPress{u'-'});
-    viewer.At(2'290'001, KeyPress{u'+'});
-    viewer.At(2'400'007, KeyPress{EscapeCode});
-  };
-  FakeViewer each_step;
-  script(each_step);
-  PlaybackState by_step;
-  RunPlayback(by_step, each_step);
-  RefreshingViewer refreshing;
-  script(refreshing);
-  PlaybackState by_clock;
-  RunPlayback(by_clock, refreshing);
-
-  EXPECT_EQ(by_clock, by_step) << "ends in the same state";
-  EXPECT_EQ(refreshing.NowUs(), each_step.NowUs()) << "ends at the same moment";
-  EXPECT_GT(refreshing.steps_made, 0) << "counted steps from the clock";
-  // Wherever it showed a picture, and at every refresh, both have the same
-  // one on screen.
-  for (const std::int64_t at : refreshing.shown_at) {
-    ASSERT_EQ(ShownAt(refreshing, at), ShownAt(each_step, at)) << "at " << at << " us";
-  }
-  for (std::int64_t at = 0; at <= refreshing.NowUs(); at += kRefreshUs) {
-    ASSERT_EQ(ShownAt(refreshing, at), ShownAt(each_step, at)) << "at the refresh at " << at << " us";
-  }
-  // About one wake-up a refresh, not one a step.
-  const auto refreshes = static_cast<int>(refreshing.NowUs() / kRefreshUs) + 1;
-  EXPECT_LE(refreshing.screen_waits, 2 * refreshes);
-  EXPECT_LE(refreshing.waits.size(), 4 * static_cast<std::size_t>(refreshes) + 30);
-}
-
-INSTANTIATE_TEST_SUITE_P(Paces, SteadyRun,
-                         ::testing::Values(SteadyCase{"Fastest", {0.0f, 0.0f}},
-                                           SteadyCase{"AFewStepsARefresh", {2.0f, 53.0f}},
-                                           SteadyCase{"NearlyOneStepARefresh", {20.0f, 21.0f}},
-                                           SteadyCase{"SlowerThanTheRefresh", {10.0f, 100.0f}}),
-                         [](const auto& info) { return info.param.name; });
-
 // Runs one script of input step by step and counted from the clock, and
 // holds the two against each other: the same end, at the same moment, and
 // the same picture wherever the refreshing one showed one and at every
-// refresh.
-std::int64_t ExpectTheSameRun(const std::function<void(FakeViewer&)>& script, const std::string& what) {
+// refresh. `refreshing` is left for the caller to read.
+void ExpectTheSameRun(const std::function<void(FakeViewer&)>& script, const std::string& what,
+                      RefreshingViewer& refreshing) {
   FakeViewer each_step;
   script(each_step);
   PlaybackState by_step;
   RunPlayback(by_step, each_step);
-  RefreshingViewer refreshing;
   script(refreshing);
   PlaybackState by_clock;
   RunPlayback(by_clock, refreshing);
@@ -125,8 +81,34 @@ std::int64_t ExpectTheSameRun(const std::function<void(FakeViewer&)>& script, co
     EXPECT_EQ(ShownAt(refreshing, at), ShownAt(each_step, at)) << what << ": at the refresh at " << at << " us";
     if (ShownAt(refreshing, at) != ShownAt(each_step, at)) break;
   }
-  return refreshing.steps_made;
 }
+
+class SteadyRun : public ::testing::TestWithParam<SteadyCase> {};
+
+// Played from the start: the pace set a little into the second pause, a
+// step back, playing backward, then Escape, each in the middle of a pause.
+TEST_P(SteadyRun, ShowsWhatEveryStepWouldHaveShownAtEachRefresh) {
+  const auto script = [&](FakeViewer& viewer) {
+    viewer.At(1'100'000, GetParam().pace);
+    viewer.At(2'150'003, KeyPress{u'-'});
+    viewer.At(2'290'001, KeyPress{u'+'});
+    viewer.At(2'400'007, KeyPress{EscapeCode});
+  };
+  RefreshingViewer refreshing;
+  ExpectTheSameRun(script, GetParam().name, refreshing);
+  EXPECT_GT(refreshing.steps_made, 0) << "counted steps from the clock";
+  // About one wake-up a refresh, not one a step.
+  const auto refreshes = static_cast<int>(refreshing.NowUs() / kRefreshUs) + 1;
+  EXPECT_LE(refreshing.screen_waits, 2 * refreshes);
+  EXPECT_LE(refreshing.waits.size(), 4 * static_cast<std::size_t>(refreshes) + 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, SteadyRun,
+                         ::testing::Values(SteadyCase{"Fastest", {0.0f, 0.0f}},
+                                           SteadyCase{"AFewStepsARefresh", {2.0f, 53.0f}},
+                                           SteadyCase{"NearlyOneStepARefresh", {20.0f, 21.0f}},
+                                           SteadyCase{"SlowerThanTheRefresh", {10.0f, 100.0f}}),
+                         [](const auto& info) { return info.param.name; });
 
 // Scripts of random input over a few seconds: keys of every command, pointer
 // moves setting paces from tens of microseconds to a tenth of a second,
@@ -162,7 +144,9 @@ TEST(SteadyRunOfRandomInput, EndsAndShowsAsStepByStep) {
     const auto script = [&](FakeViewer& viewer) {
       for (const auto& [when, event] : events) viewer.At(when, event);
     };
-    counted += ExpectTheSameRun(script, "round " + std::to_string(round));
+    RefreshingViewer refreshing;
+    ExpectTheSameRun(script, "round " + std::to_string(round), refreshing);
+    counted += refreshing.steps_made;
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GT(counted, 1000) << "steps counted from the clock in all";

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace velmo::testing {
@@ -21,20 +20,7 @@ PaceLogFile::~PaceLogFile() {
   std::filesystem::remove(path_, ignored);
 }
 
-std::vector<PaceLine> PaceLogFile::Read() const {
-  std::vector<PaceLine> lines;
-  std::ifstream log(path_);
-  for (std::string text; std::getline(log, text);) {
-    std::istringstream in(text);
-    PaceLine line;
-    long long us = 0;
-    if (!(in >> line.what >> us >> line.slot)) continue;
-    if (!(in >> line.count)) line.count = 1;
-    line.at_s = static_cast<double>(us) / 1e6;
-    lines.push_back(line);
-  }
-  return lines;
-}
+std::vector<PaceLine> PaceLogFile::Read() const { return testkit::ReadPaceLog(path_); }
 
 std::string EndedOutsideItsPause(const std::vector<PaceLine>& lines, double pause_s) {
   const PaceLine* last_step = nullptr;

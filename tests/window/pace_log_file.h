@@ -3,16 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "kit/pace_log_lines.h"
+
 namespace velmo::testing {
 
 // The program's pace log (VELMO_PACE_LOG), for tests that ask the program
 // what it did and in what order rather than time it from outside.
-struct PaceLine {
-  char what = 0;        // 's': steps, the last to a new picture; 'p': a picture sent; 'e': the loop ended
-  double at_s = 0;      // on the steady clock the test reads too
-  int slot = 0;
-  long long count = 1;  // steps made at once
-};
+using testkit::PaceLine;
 
 class PaceLogFile {
  public:

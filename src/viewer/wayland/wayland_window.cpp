@@ -8,6 +8,7 @@
 #include <wayland-cursor.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -438,25 +439,19 @@ std::optional<InputEvent> WaylandWindow::PollEvent() {
 }
 
 std::optional<InputEvent> WaylandWindow::WaitEvent(Clock::time_point deadline) {
-  while (queued_.empty()) {
-    TakeRepeats();
-    if (!queued_.empty() || Clock::now() >= deadline) break;
-    auto until = deadline;
-    for (const auto& seat : seats_) {
-      if (const auto repeat = seat->NextRepeat()) until = std::min(until, *repeat);
-    }
-    Pump(until);
-  }
-  return TakeFirst(queued_);
+  return WaitUntil(deadline, [] { return false; });
 }
 
 std::optional<InputEvent> WaylandWindow::WaitForScreen(Clock::time_point deadline) {
   // The compositor can take a picture once it has said the last one is
   // being shown and a buffer is free to draw the next in.
-  const auto ready = [&] {
+  return WaitUntil(deadline, [&] {
     return shell_ != nullptr && shell_->Configured() && frame_callback_ == nullptr && buffers_->AnyFree();
-  };
-  while (queued_.empty() && !ready()) {
+  });
+}
+
+std::optional<InputEvent> WaylandWindow::WaitUntil(Clock::time_point deadline, const std::function<bool()>& done) {
+  while (queued_.empty() && !done()) {
     TakeRepeats();
     if (!queued_.empty() || Clock::now() >= deadline) break;
     auto until = deadline;

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -70,6 +71,9 @@ class WaylandWindow final : public ViewerPort, private SeatOwner {
   struct Callbacks;
 
  private:
+  // The next input event, waiting for it until `deadline` or until `done`
+  // says there is no more to wait for; key repeats are served on the way.
+  std::optional<InputEvent> WaitUntil(Clock::time_point deadline, const std::function<bool()>& done);
   // Connects and opens the window; Close takes down whatever of it exists.
   void Open();
   void Close();
