@@ -79,6 +79,8 @@ struct ScaledFrames {
     const auto deadline = std::chrono::steady_clock::now() + kLong;
     while (std::chrono::steady_clock::now() < deadline) {
       if (Now(false) == frame) return true;
+      // A short rest: the program shares the machine's cores with this loop.
+      std::this_thread::sleep_for(milliseconds(2));
     }
     return false;
   }

@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "frontend/picture_scale.h"
@@ -52,7 +55,7 @@ class SteeringTest : public ViewerWindowTest {
   // that arrives while the frames load), sets the pointer's fast pace and
   // pauses with `pause_key` from frame 1: frame 0 is the frame it pauses on.
   void StartPaused(const std::string& pause_key = "slash") {
-    velmo_.emplace(Start());
+    StartLogged();
     ASSERT_TRUE(velmo_->WaitForFrame(1, kLong));
     velmo_->MovePointer(kRight, kBottom);
     x_->PressKey(pause_key);
@@ -69,7 +72,8 @@ class SteeringTest : public ViewerWindowTest {
   // before the key: it takes effect at the end of the pause it arrives in,
   // and a compositor shows a picture a refresh or two after it is sent.
   Moves WatchPlaying(const std::string& after, std::string& seen_text) {
-    const auto seen = velmo_->Record([](const auto& s) { return s.size() >= 9; }, kLong);
+    const auto seen = JudgedByLog() ? SentAfter(std::chrono::steady_clock::now(), 9)
+                                    : velmo_->Record([](const auto& s) { return s.size() >= 9; }, kLong);
     EXPECT_EQ(seen.size(), 9u) << "after " << after;
     for (const int frame : seen) seen_text.append(" ").append(std::to_string(frame));
     return CountMoves(seen);
@@ -86,6 +90,39 @@ class SteeringTest : public ViewerWindowTest {
     std::string seen;
     const Moves moves = WatchPlaying(after, seen);
     EXPECT_GE(moves.backward, 5) << "after " << after << ", frames seen:" << seen;
+  }
+
+  // Where the screen is read back too slowly to tell a fast run's direction
+  // (a dozen steps between two reads: sway's and mutter's outputs on a busy
+  // machine, weston's by a sanitizer-built reader), the pictures the program
+  // says it sent tell it, each a refresh after the one before.
+  static bool JudgedByLog() {
+    const char* name = std::getenv("VELMO_TEST_COMPOSITOR");
+    const std::string_view compositor = name != nullptr ? name : "";
+#ifdef VELMO_SANITIZED
+    const bool slow_weston = compositor == "weston";
+#else
+    const bool slow_weston = false;
+#endif
+    return TestSetup().program.native && (compositor == "sway" || compositor == "mutter" || slow_weston);
+  }
+
+  // The first `count` distinct pictures the program sent from `since` on,
+  // by its pace log (written in blocks: read until they are there).
+  std::vector<int> SentAfter(std::chrono::steady_clock::time_point since, std::size_t count) const {
+    const double since_s = std::chrono::duration<double>(since.time_since_epoch()).count();
+    const auto deadline = std::chrono::steady_clock::now() + kLong;
+    std::vector<int> sent;
+    while (std::chrono::steady_clock::now() < deadline) {
+      sent.clear();
+      for (const PaceLine& line : log_.Read()) {
+        if (line.what != 'p' || line.at_s < since_s || (!sent.empty() && sent.back() == line.slot)) continue;
+        sent.push_back(line.slot);
+        if (sent.size() == count) return sent;
+      }
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    return sent;
   }
 
   // Starts velmo keeping its pace log.
