@@ -29,7 +29,7 @@ function(velmo_embed_icons target icons_dir)
   list(TRANSFORM sizes PREPEND "${icons_dir}/velmo-" OUTPUT_VARIABLE files)
   list(TRANSFORM files APPEND ".rgba")
   velmo_embed_files(${target}
-    SOURCE embedded_icons.cpp HEADER viewer/sdl/embedded_icons.h WHAT "the window icons"
+    SOURCE embedded_icons.cpp HEADER viewer/common/embedded_icons.h WHAT "the window icons"
     SYMBOL velmo_icon SECTION velmo_icons
     FUNCTION EmbeddedIcons ELEMENT EmbeddedIcon ARRAY icons ENTRY "EmbeddedIcon{@label@, @bytes@}"
     LABELS ${sizes} FILES ${files})

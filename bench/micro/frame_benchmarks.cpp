@@ -14,7 +14,7 @@
 #include "pictures/embedded_frames.h"
 #include "pictures/frame_store.h"
 #include "kit/xvfb_server.h"
-#include "viewer/sdl/viewer_window.h"
+#include "viewer/x11/x_window.h"
 
 namespace velmo {
 namespace {
@@ -85,10 +85,10 @@ void BM_ShowOneFrame(benchmark::State& state) {
       return;
     }
   }
-  std::optional<ViewerWindow> window;
+  std::optional<XWindow> window;
   try {
     window.emplace();
-  } catch (const ViewerUnavailable& error) {
+  } catch (const XUnavailable& error) {
     state.SkipWithError(error.what());
     return;
   }

@@ -8,9 +8,9 @@ struct SDL_Window;
 
 namespace velmo {
 
-// What differs between the systems the window runs on, around SDL. One file
-// per system, chosen by the build: platform_unix.cpp (X11, XWayland on a
-// Wayland desktop: the native Wayland window is wayland/), platform_windows.cpp.
+// What the system the SDL window runs on needs around SDL, in a file of its
+// own chosen by the build: platform_windows.cpp (X has its own window,
+// viewer/x11/, as Wayland has, viewer/wayland/).
 
 // Before SDL starts its video: chooses the display and sets what only this
 // system reads. Throws ViewerUnavailable when there is no display at all.
