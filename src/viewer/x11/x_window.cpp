@@ -1,6 +1,7 @@
 #include "viewer/x11/x_window.h"
 
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,14 @@ struct XWindow::Connection {
   Atom ping = XInternAtom(display.get(), "_NET_WM_PING", False);
   bool mapped = false;
   int left = 0, top = 0;  // as the last ConfigureNotify said
+  // Waits end at a point in time on the monotonic clock (the steady clock's):
+  // a wait for a length of time would start afresh, whole, each time a
+  // stopped process is continued.
+  int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+
+  ~Connection() {
+    if (timer >= 0) ::close(timer);
+  }
 
   Display* Get() const { return display.get(); }
 };
@@ -401,13 +410,15 @@ void XWindow::Handle(const XEvent& event) {
 
 void XWindow::Pump(Clock::time_point until) {
   Display* display = x_->Get();
-  if (XPending(display) == 0) {
-    const auto left = until - Clock::now();
-    if (left > Clock::duration::zero()) {
-      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-      const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-      pollfd connection{ConnectionNumber(display), POLLIN, 0};
-      ppoll(&connection, 1, &timeout, nullptr);
+  if (XPending(display) == 0 && until > Clock::now()) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
+    itimerspec at{};
+    at.it_value = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    pollfd ready[2] = {{ConnectionNumber(display), POLLIN, 0}, {x_->timer, POLLIN, 0}};
+    if (timerfd_settime(x_->timer, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
+      poll(ready, 2, -1);
+      std::uint64_t expired = 0;
+      if ((ready[1].revents & POLLIN) != 0 && read(x_->timer, &expired, sizeof expired) < 0) expired = 0;
     }
   }
   while (XPending(display) > 0) {
