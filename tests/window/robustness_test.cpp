@@ -73,7 +73,7 @@ TEST_F(RobustnessTest, StormOfInputKeepsFramesValidMemoryFlatAndEscapeQuick) {
   ASSERT_TRUE(velmo.WaitForFrame(1, milliseconds(8000))) << "the frames never finished loading";
   std::mt19937 random(20240613);
 
-  // A first storm fills the queues of SDL and Xlib and the heap to the
+  // A first storm fills the queues of the toolkit and Xlib and the heap to the
   // height a storm needs; a leak keeps growing with each storm after it.
   // Resident memory also moves by up to a MiB as the C library hands free
   // heap back and takes it again, so the growth counted is the smaller of
