@@ -145,9 +145,11 @@ bool WindowManagerRuns(Display* display) {
 // Asks the desktop to bring the window forward and give it the keyboard,
 // as a program the user has just started. Without a window manager nobody
 // else would give it the keyboard: it takes it.
-void Activate(Display* display, Window window) {
+void Activate(Display* display, Window window, bool shown) {
   if (!WindowManagerRuns(display)) {
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    // Only a window on screen can have the keyboard; one shown later gets
+    // it from whoever gives it then.
+    if (shown) XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XFlush(display);
     return;
   }
@@ -205,7 +207,7 @@ XWindow::XWindow() : x_(std::make_unique<Connection>()) {
   const auto give_up = Clock::now() + std::chrono::seconds(2);
   while (!x_->mapped && Clock::now() < give_up) Pump(give_up);
   ReadRefreshRate();
-  Activate(display, x_->window);
+  Activate(display, x_->window, x_->mapped);
 }
 
 XWindow::~XWindow() {
