@@ -22,11 +22,10 @@ void WindowPictures::Load(int slot) {
 PictureArea WindowPictures::Difference(int from, int to) {
   const YuvPicture& picture = store_.Slot(to);
   if (from < 0) return {0, 0, picture.Width, picture.Height};
-  // A picture made ready in a pause is compared once, not again when shown.
-  if (last_difference_.from != from || last_difference_.to != to) {
-    last_difference_ = {from, to, ChangedArea(store_.Slot(from), picture)};
-  }
-  return last_difference_.area;
+  const auto pair = static_cast<std::size_t>(from) * FrameCount + static_cast<std::size_t>(to);
+  KnownDifference& difference = differences_[pair];
+  if (!difference.known) difference = {true, ChangedArea(store_.Slot(from), picture)};
+  return difference.area;
 }
 
 void WindowPictures::Convert(int slot, const PictureArea& area, std::uint8_t* corner, int pitch, PixelOrder order) {

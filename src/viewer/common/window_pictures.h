@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <future>
 #include <vector>
@@ -29,7 +30,7 @@ class WindowPictures {
   bool Loaded(int slot) const { return store_.Loaded(slot); }
   const YuvPicture& Slot(int slot) const { return store_.Slot(slot); }
   // Where the picture in slot `to` differs from the one in `from`: all of
-  // it when `from` is below 0. The last pair's answer is kept.
+  // it when `from` is below 0. Each pair is compared once.
   PictureArea Difference(int from, int to);
 
   // Turns `area` of a slot's picture into pixels of `order`, `corner`
@@ -54,10 +55,14 @@ class WindowPictures {
   std::future<void> first_frame_;  // until Load(0) takes it; waited for on the way out
   JpegDecoder converter_;
   std::vector<std::uint8_t> staging_;
-  struct {
-    int from = -1, to = -1;
+  // The area each pair of pictures differs in, once compared: the pictures
+  // never change once loaded, and at the fast paces the same few hundred
+  // pairs come up again and again.
+  struct KnownDifference {
+    bool known = false;
     PictureArea area;
-  } last_difference_;
+  };
+  std::array<KnownDifference, FrameCount * FrameCount> differences_{};
   PaceLog pace_log_;
 };
 
