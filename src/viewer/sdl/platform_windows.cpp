@@ -24,17 +24,6 @@ std::string UnreachableDisplay() {
   return std::string("cannot start the window system's video (") + SDL_GetError() + ")";
 }
 
-void VideoStarted() {}
-
-// SDL gives its window class the first icon in the executable, the one the
-// resource script puts there in every size: nothing to do per window.
-bool SendFirstPicture(SDL_Window*, int, int, const DrawRows&) { return false; }
-
-void AdoptWindow(SDL_Window*) {}
-
-// The executable's own icon resource serves the window.
-void OfferIcon(SDL_Window*) {}
-
 int DesktopScale(SDL_Window* window) {
   // The monitor's own density, as the program is per-monitor DPI aware:
   // GetDpiForWindow (Windows 10 1607 on) where the system has it, looked up

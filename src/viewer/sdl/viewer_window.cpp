@@ -97,7 +97,6 @@ ViewerWindow::SdlVideo::SdlVideo() {
     SDL_Quit();
     throw ViewerUnavailable(reason);
   }
-  VideoStarted();
 }
 
 ViewerWindow::SdlVideo::~SdlVideo() { SDL_Quit(); }
@@ -121,7 +120,6 @@ ViewerWindow::ViewerWindow() {
   translator_.SetScale(scale_);
   SDL_ShowWindow(window_.get());
   if (Framebuffer() == nullptr) throw ViewerUnavailable("cannot draw in the window (" + SdlReason() + ")");
-  AdoptWindow(window_.get());
   ReadRefreshRate();
   // No SDL_StartTextInput: SDL delivers typed text from the start.
   SDL_RaiseWindow(window_.get());
@@ -242,17 +240,8 @@ void ViewerWindow::Paint(bool whole) {
   // moves the next a period on, not a period past the end of the drawing.
   const auto started = Clock::now();
   next_send_ = started - next_send_ < refresh_period_ ? next_send_ + refresh_period_ : started + refresh_period_;
-  // The icon follows the first picture.
-  const bool first = !std::exchange(first_sent_, true);
-  if (first && SendFirst()) {
-    OfferIcon(window_.get());
-    return;
-  }
   SDL_Surface* surface = Framebuffer();
-  if (surface == nullptr) {
-    if (first) OfferIcon(window_.get());
-    return;
-  }
+  if (surface == nullptr) return;
   if (surface != painted_surface_) {
     // A new framebuffer (the first, or one remade by SDL) is blank and not
     // yet in memory: bring in all its pages with one call rather than one
@@ -283,40 +272,6 @@ void ViewerWindow::Paint(bool whole) {
   }
   screen_slot_ = has_picture ? shown_slot_ : -1;
   if (has_picture) pictures_.Pace().Sent(shown_slot_);
-  if (first) OfferIcon(window_.get());
-}
-
-bool ViewerWindow::SendFirst() {
-  if (scale_ != 1 || shown_slot_ < 0 || !pictures_.Loaded(shown_slot_)) return false;
-  const YuvPicture& picture = pictures_.Slot(shown_slot_);
-  if (picture.Width < VisibleWidth || picture.Height < VisibleHeight) return false;
-  const int slot = shown_slot_;
-  const bool sent = SendFirstPicture(window_.get(), ClientWidth, ClientHeight,
-                                     [&](std::uint8_t* pixels, int pitch, int first_row, int rows) {
-    // Black, the edge's lines in this band, then the picture's rows over them.
-    std::fill_n(pixels, static_cast<std::size_t>(pitch) * static_cast<std::size_t>(rows), std::uint8_t{0});
-    for (const EdgeLine& line : SunkenEdge) {
-      const auto grey = static_cast<std::uint8_t>(line.Grey);
-      for (int y = std::max(line.Y1, first_row); y <= std::min(line.Y2, first_row + rows - 1); ++y) {
-        std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y - first_row) * pitch;
-        for (int x = std::max(line.X1, 0); x <= std::min(line.X2, ClientWidth - 1); ++x) {
-          row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = grey;
-          row[4 * x + 3] = 0;
-        }
-      }
-    }
-    const int top = std::max(first_row, SurfaceBorder);
-    const int bottom = std::min(first_row + rows, SurfaceBorder + VisibleHeight);
-    if (top >= bottom) return;
-    const PictureArea band{0, top - SurfaceBorder, VisibleWidth, bottom - top};
-    pictures_.ConvertAt(slot, band, pixels + static_cast<std::ptrdiff_t>(top - first_row) * pitch + SurfaceBorder * 4,
-                        pitch, PixelOrder::Bgrx);
-  });
-  if (!sent) return false;
-  // The framebuffer holds nothing yet: the next picture paints it whole.
-  screen_slot_ = slot;
-  pictures_.Pace().Sent(slot);
-  return true;
 }
 
 void ViewerWindow::Translate(const SDL_Event& event) {

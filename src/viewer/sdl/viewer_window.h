@@ -51,9 +51,6 @@ class ViewerWindow final : public ViewerPort {
  private:
   // Makes `slot` the picture on screen, sent at once if a refresh is due.
   void Show(int slot);
-  // The first picture, edge and all, sent straight to the display; false
-  // where it cannot be.
-  bool SendFirst();
   struct SdlVideo {
     SdlVideo();
     ~SdlVideo();
@@ -92,7 +89,6 @@ class ViewerWindow final : public ViewerPort {
   int drawn_slot_ = -1;     // in the framebuffer: the one on screen, or the next one made ready
   int expected_slot_ = -1;  // the next one, as the loop expects it
   SDL_Surface* painted_surface_ = nullptr;  // framebuffer the edge was last drawn in
-  bool first_sent_ = false;  // the first picture went out (straight, or through the framebuffer)
   bool unsent_ = false;      // the shown picture waits for the next refresh
   Clock::duration refresh_period_{};
   Clock::time_point next_send_{};  // no picture goes to the screen before

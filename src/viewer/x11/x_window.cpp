@@ -342,20 +342,7 @@ bool XWindow::SendFirst() {
   const int slot = shown_slot_;
   const bool sent = framebuffer_->PutInBands(x_->window, x_->gc, [&](std::uint8_t* pixels, int pitch, int first_row,
                                                                    int rows) {
-    // Black, the edge's lines in this band, then the picture's rows over them.
-    std::fill_n(pixels, static_cast<std::size_t>(pitch) * static_cast<std::size_t>(rows), std::uint8_t{0});
-    for (const EdgeLine& line : SunkenEdge) {
-      const int y1 = std::max(line.Y1, first_row), y2 = std::min(line.Y2, first_row + rows - 1);
-      if (y1 > y2) continue;
-      const int x1 = std::max(line.X1, 0), x2 = std::min(line.X2, ClientWidth - 1);
-      FillGrey(pixels, pitch, x1, y1 - first_row, x2 - x1 + 1, y2 - y1 + 1, static_cast<std::uint8_t>(line.Grey));
-    }
-    const int top = std::max(first_row, SurfaceBorder);
-    const int bottom = std::min(first_row + rows, SurfaceBorder + VisibleHeight);
-    if (top >= bottom) return;
-    const PictureArea band{0, top - SurfaceBorder, VisibleWidth, bottom - top};
-    pictures_.ConvertAt(slot, band, pixels + static_cast<std::ptrdiff_t>(top - first_row) * pitch + SurfaceBorder * 4,
-                        pitch, PixelOrder::Bgrx);
+    pictures_.DrawClientRows(slot, pixels, pitch, first_row, rows);
   });
   if (!sent) return false;
   // The framebuffer holds nothing yet: the next picture paints it whole.
