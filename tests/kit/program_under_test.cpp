@@ -29,6 +29,7 @@ Setup Setup::FromEnvironment(const std::string& built_program) {
   const std::string native = Variable("VELMO_PROGRAM_NATIVE");
   setup.program.native = native.empty() ? setup.program.launcher.empty() : native == "1";
   if (const std::string screen = Variable("VELMO_XVFB_SCREEN"); !screen.empty()) setup.server.screen = screen;
+  setup.server.without_shared_memory = Variable("VELMO_XVFB_SHARED_MEMORY") == "0";
   setup.server.window_manager = Variable("VELMO_WINDOW_MANAGER");
   setup.existing_display = Variable("VELMO_TEST_DISPLAY");
   setup.native_only = Variable("VELMO_NATIVE_ONLY") == "1";

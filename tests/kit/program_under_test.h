@@ -34,6 +34,8 @@
 //   VELMO_XVFB_SCREEN  the private Xvfb's screen, WIDTHxHEIGHTxDEPTH
 //                      (default 1280x1024x24; pictures read back at depth 16
 //                      and 30 too, whether or not the program draws there).
+//   VELMO_XVFB_SHARED_MEMORY  0 for a private Xvfb without MIT-SHM, as a
+//                      display reached over the network; default with it.
 //   VELMO_WINDOW_MANAGER  a window manager to run on that Xvfb, e.g.
 //                      "openbox"; default none.
 //   VELMO_TEST_DISPLAY an X display that is already running (e.g. Xwayland

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "kit/x_connection.h"
 
@@ -24,10 +25,10 @@ XvfbServer::XvfbServer(const XServerOptions& options) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   // Xvfb picks a free display number itself and writes it to the pipe.
-  process_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                               options.screen, "-nolisten", "tcp", "-noreset"},
-      ChildProcess::Options{{}, {}, {}, "/dev/null"});
+  std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                options.screen, "-nolisten", "tcp", "-noreset"};
+  if (options.without_shared_memory) argv.insert(argv.end(), {"-extension", "MIT-SHM"});
+  process_ = std::make_unique<ChildProcess>(argv, ChildProcess::Options{{}, {}, {}, "/dev/null"});
   close(fds[1]);
   std::string number;
   pollfd pfd{fds[0], POLLIN, 0};

@@ -13,6 +13,9 @@ struct XServerOptions {
   // A window manager to run on it once it is up (its command line, words
   // split at spaces), stopped before it; empty for none.
   std::string window_manager;
+  // Without MIT-SHM, as a display reached over the network: clients send
+  // every picture through the connection.
+  bool without_shared_memory = false;
 };
 
 // A private X server: Xvfb on a free display number, stopped when this goes.
