@@ -1,9 +1,6 @@
 #include "viewer/common/window_pictures.h"
 
-#include <algorithm>
-
 #include "frontend/picture_scale.h"
-#include "frontend/sunken_edge.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/page_arena.h"
 
@@ -46,26 +43,6 @@ WindowPictures::Staged WindowPictures::Stage(int slot, const PictureArea& area, 
   staging_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.Height));
   converter_.ConvertYuv(picture, area, staging_.data(), pitch, order);
   return {staging_.data(), pitch};
-}
-
-void WindowPictures::DrawClientRows(int slot, std::uint8_t* pixels, int pitch, int first_row, int rows) {
-  std::fill_n(pixels, static_cast<std::size_t>(pitch) * static_cast<std::size_t>(rows), std::uint8_t{0});
-  for (const EdgeLine& line : SunkenEdge) {
-    const auto grey = static_cast<std::uint8_t>(line.Grey);
-    for (int y = std::max(line.Y1, first_row); y <= std::min(line.Y2, first_row + rows - 1); ++y) {
-      std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y - first_row) * pitch;
-      for (int x = std::max(line.X1, 0); x <= std::min(line.X2, ClientWidth - 1); ++x) {
-        row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = grey;
-        row[4 * x + 3] = 0;
-      }
-    }
-  }
-  const int top = std::max(first_row, SurfaceBorder);
-  const int bottom = std::min(first_row + rows, SurfaceBorder + VisibleHeight);
-  if (top >= bottom) return;
-  const PictureArea band{0, top - SurfaceBorder, VisibleWidth, bottom - top};
-  ConvertAt(slot, band, pixels + static_cast<std::ptrdiff_t>(top - first_row) * pitch + SurfaceBorder * 4, pitch,
-            PixelOrder::Bgrx);
 }
 
 }  // namespace velmo

@@ -47,12 +47,6 @@ class WindowPictures {
   };
   Staged Stage(int slot, const PictureArea& area, PixelOrder order, int pixel_size = 4);
 
-  // Rows `first_row` .. `first_row + rows - 1` of the whole client area at
-  // its own size, as B, G, R, unused bytes, rows `pitch` bytes apart:
-  // black, the sunken edge, and over them a slot's picture, which must cover
-  // the drawing area's visible part. For a first picture sent in bands.
-  void DrawClientRows(int slot, std::uint8_t* pixels, int pitch, int first_row, int rows);
-
   PaceLog& Pace() { return pace_log_; }
 
  private:

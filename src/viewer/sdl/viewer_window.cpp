@@ -134,10 +134,7 @@ void ViewerWindow::LoadFrame(int slot) {
 }
 
 void ViewerWindow::ReadRefreshRate() {
-  // 60 Hz where the display says nothing (a virtual X server), as most screens.
-  const double hz = DisplayRefreshHz(window_.get());
-  const double used = hz >= 1 && hz <= 1000 ? hz : 60;
-  refresh_period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / used));
+  beat_.SetRate(DisplayRefreshHz(window_.get()));
 }
 
 void ViewerWindow::ShowFrame(int slot) {
@@ -163,7 +160,7 @@ void ViewerWindow::Show(int slot) {
 void ViewerWindow::SendDuePicture() {
   // Before the next refresh it waits: the wait for events sends it then,
   // unless a newer picture has taken its place by that time.
-  if (unsent_ && Clock::now() >= next_send_) Paint(false);
+  if (unsent_ && Clock::now() >= beat_.Next()) Paint(false);
 }
 
 void ViewerWindow::ExpectFrame(int slot) { expected_slot_ = slot; }
@@ -172,7 +169,7 @@ void ViewerWindow::PrepareExpectedFrame(Clock::time_point deadline) {
   const int slot = std::exchange(expected_slot_, -1);
   if (slot < 0 || slot == drawn_slot_ || !pictures_.Loaded(slot)) return;
   // A picture due before the next refresh would likely be passed over.
-  if (unsent_ || deadline < next_send_) return;
+  if (unsent_ || deadline < beat_.Next()) return;
   SDL_Surface* surface = Framebuffer();
   // A new framebuffer is painted whole by the next show first.
   if (surface == nullptr || surface != painted_surface_) return;
@@ -236,10 +233,7 @@ void ViewerWindow::Paint(bool whole) {
   // Whatever comes of it, the picture has had its turn: a framebuffer that
   // is back shows it on its expose.
   unsent_ = false;
-  // The refreshes keep their beat: one sent on time (or a little late)
-  // moves the next a period on, not a period past the end of the drawing.
-  const auto started = Clock::now();
-  next_send_ = started - next_send_ < refresh_period_ ? next_send_ + refresh_period_ : started + refresh_period_;
+  beat_.Sent(Clock::now());
   SDL_Surface* surface = Framebuffer();
   if (surface == nullptr) return;
   if (surface != painted_surface_) {
@@ -310,7 +304,7 @@ std::optional<InputEvent> ViewerWindow::WaitEvent(Clock::time_point deadline) {
   while (queued_.empty()) {
     SendDuePicture();
     // A picture waiting for the refresh wakes the wait when it comes.
-    const auto wake = unsent_ ? std::min(deadline, next_send_) : deadline;
+    const auto wake = unsent_ ? std::min(deadline, beat_.Next()) : deadline;
     const auto left = wake - Clock::now();
     if (left <= Clock::duration::zero()) {
       if (wake == deadline) return std::nullopt;
@@ -329,7 +323,7 @@ std::optional<InputEvent> ViewerWindow::WaitEvent(Clock::time_point deadline) {
 
 std::optional<InputEvent> ViewerWindow::WaitForScreen(Clock::time_point deadline) {
   // The screen takes a picture a refresh after the last one sent.
-  return WaitEvent(std::min(deadline, std::max(Clock::now(), next_send_)));
+  return WaitEvent(std::min(deadline, std::max(Clock::now(), beat_.Next())));
 }
 
 ViewerPort::Clock::time_point ViewerWindow::Now() { return Clock::now(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "playback/viewer_port.h"
+#include "viewer/common/refresh_beat.h"
 #include "viewer/common/window_pictures.h"
 #include "viewer/sdl/input_translator.h"
 
@@ -90,8 +91,7 @@ class ViewerWindow final : public ViewerPort {
   int expected_slot_ = -1;  // the next one, as the loop expects it
   SDL_Surface* painted_surface_ = nullptr;  // framebuffer the edge was last drawn in
   bool unsent_ = false;      // the shown picture waits for the next refresh
-  Clock::duration refresh_period_{};
-  Clock::time_point next_send_{};  // no picture goes to the screen before
+  RefreshBeat beat_;
   Clock::time_point last_pump_{};  // when the display's events were last read
   InputTranslator translator_;
   std::deque<InputEvent> queued_;  // a text event can carry several characters

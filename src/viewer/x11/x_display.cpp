@@ -5,6 +5,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <vector>
 
@@ -36,13 +37,13 @@ int ReportRefusedRequest(Display* display, XErrorEvent* error) {
 }
 
 // A 32-bit-item property of the root window; empty where it is not set.
-std::vector<long> RootCardinals(Display* display, const char* name) {
+std::vector<long> RootCardinals(Display* display, Atom name) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::vector<long> values;
-  if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False), 0, 1024, False,
+  if (XGetWindowProperty(display, DefaultRootWindow(display), name, 0, 1024, False,
                          XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
       type == XA_CARDINAL && format == 32 && data != nullptr) {
     // Xlib hands 32-bit items over as longs, whatever the width of a long.
@@ -54,6 +55,19 @@ std::vector<long> RootCardinals(Display* display, const char* name) {
 }
 
 }  // namespace
+
+XAtoms InternAtoms(Display* display) {
+  // In the order of XAtoms' members.
+  const char* names[] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",           "_NET_WM_PING",
+                         "UTF8_STRING",         "_NET_WM_NAME",               "_NET_WM_ICON_NAME",
+                         "_NET_WM_PID",         "_NET_WM_WINDOW_TYPE",        "_NET_WM_WINDOW_TYPE_NORMAL",
+                         "_NET_WORKAREA",       "_NET_CURRENT_DESKTOP",       "_NET_SUPPORTING_WM_CHECK",
+                         "_NET_ACTIVE_WINDOW",  "_NET_WM_ICON"};
+  Atom atoms[std::size(names)] = {};
+  XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
+  return {atoms[0], atoms[1], atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],
+          atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13]};
+}
 
 DisplayConnection OpenDisplay() {
   const char* name = std::getenv("DISPLAY");
@@ -81,11 +95,11 @@ DrawingVisual ChooseDrawingVisual(Display* display) {
                      "-bit colour and no 24- or 32-bit TrueColor visual to draw the pictures in");
 }
 
-ScreenArea UsableArea(Display* display) {
+ScreenArea UsableArea(Display* display, const XAtoms& atoms) {
   const int screen = DefaultScreen(display);
   ScreenArea area{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
-  const auto work = RootCardinals(display, "_NET_WORKAREA");
-  const auto current = RootCardinals(display, "_NET_CURRENT_DESKTOP");
+  const auto work = RootCardinals(display, atoms.WorkArea);
+  const auto current = RootCardinals(display, atoms.CurrentDesktop);
   std::size_t at = current.empty() ? 0 : static_cast<std::size_t>(std::max(0L, current[0])) * 4;
   if (at + 4 > work.size()) at = 0;
   if (work.size() < 4) return area;
@@ -151,7 +165,7 @@ double RefreshRateHz(Display* display, Window window, int width, int height) {
   return under_centre > 0 ? under_centre : fastest;
 }
 
-void OfferIconSizes(Display* display, Window window, std::span<const EmbeddedIcon> icons) {
+void OfferIconSizes(Display* display, Window window, const XAtoms& atoms, std::span<const EmbeddedIcon> icons) {
   // Each size: width, height, then one 0xAARRGGBB value per pixel. Xlib takes
   // 32-bit property items as longs, whatever the width of a long.
   std::vector<unsigned long> data;
@@ -165,7 +179,7 @@ void OfferIconSizes(Display* display, Window window, std::span<const EmbeddedIco
     }
   }
   if (data.empty()) return;
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
+  XChangeProperty(display, window, atoms.Icon, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
 }
 

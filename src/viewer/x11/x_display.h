@@ -16,6 +16,14 @@ struct DisplayCloser {
 };
 using DisplayConnection = std::unique_ptr<Display, DisplayCloser>;
 
+// The atoms the window and the desktop speak by, interned together: one
+// round trip to the display instead of one each.
+struct XAtoms {
+  Atom Protocols, DeleteWindow, Ping, Utf8String, Name, IconName, Pid, WindowType, WindowTypeNormal, WorkArea,
+      CurrentDesktop, SupportingWmCheck, ActiveWindow, Icon;
+};
+XAtoms InternAtoms(Display* display);
+
 // Connects to DISPLAY. From then on a lost connection ends the program in
 // one line. Throws XUnavailable saying which display could not be reached.
 DisplayConnection OpenDisplay();
@@ -35,7 +43,7 @@ DrawingVisual ChooseDrawingVisual(Display* display);
 struct ScreenArea {
   int X = 0, Y = 0, Width = 0, Height = 0;
 };
-ScreenArea UsableArea(Display* display);
+ScreenArea UsableArea(Display* display, const XAtoms& atoms);
 
 // Refused requests for `window` that has gone, and its DestroyNotify, end
 // the program as closed by the desktop; any other refusal ends it in one line.
@@ -50,6 +58,6 @@ std::string XResources(Display* display);
 double RefreshRateHz(Display* display, Window window, int width, int height);
 
 // Sets _NET_WM_ICON to every size of the icon.
-void OfferIconSizes(Display* display, Window window, std::span<const EmbeddedIcon> icons);
+void OfferIconSizes(Display* display, Window window, const XAtoms& atoms, std::span<const EmbeddedIcon> icons);
 
 }  // namespace velmo

@@ -22,19 +22,14 @@ int TrapAttachError(Display*, XErrorEvent*) {
   return 0;
 }
 
-// Where a colour's 8 bits go in a pixel of `mask`: its top bits, shifted.
-struct Channel {
-  int drop = 0;   // low bits of the 8 that do not fit
-  int shift = 0;  // of the bits that do
-};
-Channel ChannelFor(unsigned long mask) {
+}  // namespace
+
+XFramebuffer::Channel XFramebuffer::ChannelFor(unsigned long mask) {
   if (mask == 0) return {8, 0};
   const int shift = std::countr_zero(mask);
   const int bits = std::popcount(mask);
   return {std::max(0, 8 - bits), shift + std::max(0, bits - 8)};
 }
-
-}  // namespace
 
 XFramebuffer::XFramebuffer(Display* display, Visual* visual, int depth, int width, int height)
     : display_(display), visual_(visual), depth_(depth), width_(width), height_(height) {
@@ -78,6 +73,9 @@ XFramebuffer::XFramebuffer(Display* display, Visual* visual, int depth, int widt
     pitch_ = image_->bytes_per_line;
   } else {
     direct_ = false;
+    red_ = ChannelFor(visual->red_mask);
+    green_ = ChannelFor(visual->green_mask);
+    blue_ = ChannelFor(visual->blue_mask);
     converted_.resize(static_cast<std::size_t>(width) * 4 * h);
     pixels_ = converted_.data();
     pitch_ = width * 4;
@@ -101,14 +99,12 @@ void XFramebuffer::Put(Drawable drawable, GC gc, int x, int y, int width, int he
   height = std::min(height, height_ - y);
   if (width <= 0 || height <= 0) return;
   if (!direct_) {
-    const Channel red = ChannelFor(visual_->red_mask), green = ChannelFor(visual_->green_mask),
-                  blue = ChannelFor(visual_->blue_mask);
     for (int row = y; row < y + height; ++row) {
       const std::uint8_t* pixel = pixels_ + static_cast<std::ptrdiff_t>(row) * pitch_ + x * 4;
       for (int column = x; column < x + width; ++column, pixel += 4) {
-        const unsigned long value = static_cast<unsigned long>(pixel[2] >> red.drop) << red.shift |
-                                    static_cast<unsigned long>(pixel[1] >> green.drop) << green.shift |
-                                    static_cast<unsigned long>(pixel[0] >> blue.drop) << blue.shift;
+        const unsigned long value = static_cast<unsigned long>(pixel[2] >> red_.drop) << red_.shift |
+                                    static_cast<unsigned long>(pixel[1] >> green_.drop) << green_.shift |
+                                    static_cast<unsigned long>(pixel[0] >> blue_.drop) << blue_.shift;
         XPutPixel(image_, column, row, value);
       }
     }

@@ -40,8 +40,17 @@ class XFramebuffer {
   bool PutInBands(Drawable drawable, GC gc, const DrawRows& draw);
 
  private:
+  // Where a colour's 8 bits go in a pixel of the display's own: its top
+  // bits, shifted (for displays that do not take the bytes as they are).
+  struct Channel {
+    int drop = 0;   // low bits of the 8 that do not fit
+    int shift = 0;  // of the bits that do
+  };
+  static Channel ChannelFor(unsigned long mask);
+
   // Whether the display takes B, G, R, unused bytes as they are.
   bool direct_ = false;
+  Channel red_, green_, blue_;
   Display* display_;
   Visual* visual_;
   int depth_;

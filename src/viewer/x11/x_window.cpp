@@ -32,9 +32,7 @@ struct XWindow::Connection {
   DisplayConnection display = OpenDisplay();
   Window window = 0;
   GC gc = nullptr;
-  Atom protocols = XInternAtom(display.get(), "WM_PROTOCOLS", False);
-  Atom close = XInternAtom(display.get(), "WM_DELETE_WINDOW", False);
-  Atom ping = XInternAtom(display.get(), "_NET_WM_PING", False);
+  XAtoms atoms = InternAtoms(display.get());
   bool mapped = false;
   int left = 0, top = 0;  // as the last ConfigureNotify said
   // Waits end at a point in time on the monotonic clock (the steady clock's):
@@ -61,14 +59,18 @@ void FillGrey(std::uint8_t* pixels, int pitch, int x, int y, int width, int heig
   }
 }
 
-// The edge's lines in a client area of `width` x `height` pixels, cut where
-// they run below it.
-void DrawSunkenEdge(std::uint8_t* pixels, int pitch, int scale, int width, int height) {
+// The edge's lines in rows `first_row` .. `first_row + rows - 1` of a client
+// area `width` pixels across, `pixels` pointing at the first of those rows;
+// cut where they run below or beside it.
+void DrawSunkenEdge(std::uint8_t* pixels, int pitch, int scale, int width, int first_row, int rows) {
   for (const EdgeLine& line : SunkenEdge) {
-    const int x = line.X1 * scale, y = line.Y1 * scale;
+    const int x = line.X1 * scale;
+    const int top = std::max(line.Y1 * scale, first_row);
+    const int bottom = std::min((line.Y2 + 1) * scale, first_row + rows);
     const int w = std::min((line.X2 - line.X1 + 1) * scale, width - x);
-    const int h = std::min((line.Y2 - line.Y1 + 1) * scale, height - y);
-    if (w > 0 && h > 0) FillGrey(pixels, pitch, x, y, w, h, static_cast<std::uint8_t>(line.Grey));
+    if (w > 0 && bottom > top) {
+      FillGrey(pixels, pitch, x, top - first_row, w, bottom - top, static_cast<std::uint8_t>(line.Grey));
+    }
   }
 }
 
@@ -80,15 +82,14 @@ int DesktopScale(Display* display) {
   return dpi ? IntegerScaleForDpi(*dpi) : 1;
 }
 
-void SetUtf8Property(Display* display, Window window, const char* name, const char* text) {
-  XChangeProperty(display, window, XInternAtom(display, name, False), XInternAtom(display, "UTF8_STRING", False), 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(text),
+void SetUtf8Property(Display* display, Window window, const XAtoms& atoms, Atom name, const char* text) {
+  XChangeProperty(display, window, name, atoms.Utf8String, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(text),
                   static_cast<int>(std::char_traits<char>::length(text)));
 }
 
 // What the desktop reads off a window: its title, class, fixed size and
 // place, the messages it answers, its process.
-void DescribeWindow(Display* display, Window window, int left, int top, int width, int height) {
+void DescribeWindow(Display* display, Window window, const XAtoms& atoms, int left, int top, int width, int height) {
   XSizeHints* size = XAllocSizeHints();
   XWMHints* hints = XAllocWMHints();
   XClassHint* kind = XAllocClassHint();
@@ -116,26 +117,25 @@ void DescribeWindow(Display* display, Window window, int left, int top, int widt
   XFree(kind);
   XFree(hints);
   XFree(size);
-  SetUtf8Property(display, window, "_NET_WM_NAME", WindowCaption);
-  SetUtf8Property(display, window, "_NET_WM_ICON_NAME", WindowCaption);
-  Atom protocols[] = {XInternAtom(display, "WM_DELETE_WINDOW", False), XInternAtom(display, "_NET_WM_PING", False)};
-  XSetWMProtocols(display, window, protocols, 2);
+  SetUtf8Property(display, window, atoms, atoms.Name, WindowCaption);
+  SetUtf8Property(display, window, atoms, atoms.IconName, WindowCaption);
+  const Atom protocols[] = {atoms.DeleteWindow, atoms.Ping};
+  XChangeProperty(display, window, atoms.Protocols, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(protocols), 2);
   const long pid = getpid();
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+  XChangeProperty(display, window, atoms.Pid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
-  const Atom normal = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&normal), 1);
+  XChangeProperty(display, window, atoms.WindowType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&atoms.WindowTypeNormal), 1);
 }
 
 // Whether a window manager runs (one that follows the desktop's common rules).
-bool WindowManagerRuns(Display* display) {
+bool WindowManagerRuns(Display* display, const XAtoms& atoms) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const bool says = XGetWindowProperty(display, DefaultRootWindow(display),
-                                       XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+  const bool says = XGetWindowProperty(display, DefaultRootWindow(display), atoms.SupportingWmCheck, 0, 1, False,
                                        XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
                     type == XA_WINDOW && count == 1;
   if (data != nullptr) XFree(data);
@@ -145,8 +145,8 @@ bool WindowManagerRuns(Display* display) {
 // Asks the desktop to bring the window forward and give it the keyboard,
 // as a program the user has just started. Without a window manager nobody
 // else would give it the keyboard: it takes it.
-void Activate(Display* display, Window window, bool shown) {
-  if (!WindowManagerRuns(display)) {
+void Activate(Display* display, Window window, const XAtoms& atoms, bool shown) {
+  if (!WindowManagerRuns(display, atoms)) {
     // Only a window on screen can have the keyboard; one shown later gets
     // it from whoever gives it then.
     if (shown) XSetInputFocus(display, window, RevertToParent, CurrentTime);
@@ -157,7 +157,7 @@ void Activate(Display* display, Window window, bool shown) {
   XEvent message{};
   message.xclient.type = ClientMessage;
   message.xclient.window = window;
-  message.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  message.xclient.message_type = atoms.ActiveWindow;
   message.xclient.format = 32;
   message.xclient.data.l[0] = 1;  // from an application
   message.xclient.data.l[1] = CurrentTime;
@@ -179,7 +179,7 @@ XWindow::XWindow() : x_(std::make_unique<Connection>()) {
   // on a screen too small for it at that part's top-left corner, so that
   // the title bar and the corner of the picture (the fastest pace) are on
   // screen; the part that does not fit goes off right and below.
-  const ScreenArea usable = UsableArea(display);
+  const ScreenArea usable = UsableArea(display, x_->atoms);
   const int left = usable.X + std::max(0, (usable.Width - width) / 2);
   const int top = usable.Y + std::max(0, (usable.Height - height) / 2);
   const Window root = DefaultRootWindow(display);
@@ -198,7 +198,7 @@ XWindow::XWindow() : x_(std::make_unique<Connection>()) {
   x_->window = XCreateWindow(display, root, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                              visual.Depth, InputOutput, visual.Kind, mask, &attributes);
   EndProgramOnRefusal(x_->window);
-  DescribeWindow(display, x_->window, left, top, width, height);
+  DescribeWindow(display, x_->window, x_->atoms, left, top, width, height);
   x_->gc = XCreateGC(display, x_->window, 0, nullptr);
   XMapRaised(display, x_->window);
   framebuffer_ = std::make_unique<XFramebuffer>(display, visual.Kind, visual.Depth, width, height);
@@ -207,7 +207,7 @@ XWindow::XWindow() : x_(std::make_unique<Connection>()) {
   const auto give_up = Clock::now() + std::chrono::seconds(2);
   while (!x_->mapped && Clock::now() < give_up) Pump(give_up);
   ReadRefreshRate();
-  Activate(display, x_->window, x_->mapped);
+  Activate(display, x_->window, x_->atoms, x_->mapped);
 }
 
 XWindow::~XWindow() {
@@ -222,10 +222,7 @@ void XWindow::LoadFrame(int slot) {
 }
 
 void XWindow::ReadRefreshRate() {
-  // 60 Hz where the display says nothing (a virtual X server), as most screens.
-  const double hz = RefreshRateHz(x_->Get(), x_->window, framebuffer_->Width(), framebuffer_->Height());
-  const double used = hz >= 1 && hz <= 1000 ? hz : 60;
-  refresh_period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / used));
+  beat_.SetRate(RefreshRateHz(x_->Get(), x_->window, framebuffer_->Width(), framebuffer_->Height()));
 }
 
 void XWindow::ShowFrame(int slot) {
@@ -251,7 +248,7 @@ void XWindow::Show(int slot) {
 void XWindow::SendDuePicture() {
   // Before the next refresh it waits: the wait for events sends it then,
   // unless a newer picture has taken its place by that time.
-  if (unsent_ && Clock::now() >= next_send_) Paint(false);
+  if (unsent_ && Clock::now() >= beat_.Next()) Paint(false);
 }
 
 void XWindow::ExpectFrame(int slot) { expected_slot_ = slot; }
@@ -260,7 +257,7 @@ void XWindow::PrepareExpectedFrame(Clock::time_point deadline) {
   const int slot = std::exchange(expected_slot_, -1);
   if (slot < 0 || slot == drawn_slot_ || !pictures_.Loaded(slot)) return;
   // A picture due before the next refresh would likely be passed over.
-  if (unsent_ || deadline < next_send_) return;
+  if (unsent_ || deadline < beat_.Next()) return;
   // The framebuffer is painted whole by the next show first.
   if (!painted_) return;
   Draw(slot);
@@ -288,16 +285,13 @@ void XWindow::Draw(int slot) {
 void XWindow::Paint(bool whole) {
   // Whatever comes of it, the picture has had its turn.
   unsent_ = false;
-  // The refreshes keep their beat: one sent on time (or a little late)
-  // moves the next a period on, not a period past the end of the drawing.
-  const auto started = Clock::now();
-  next_send_ = started - next_send_ < refresh_period_ ? next_send_ + refresh_period_ : started + refresh_period_;
+  beat_.Sent(Clock::now());
   Display* display = x_->Get();
   // The icon follows the first picture, which it would otherwise hold up on
   // its way to the display (a hundred kilobytes).
   const bool first = !std::exchange(first_sent_, true);
   if (first && SendFirst()) {
-    OfferIconSizes(display, x_->window, EmbeddedIcons());
+    OfferIconSizes(display, x_->window, x_->atoms, EmbeddedIcons());
     return;
   }
   std::uint8_t* pixels = framebuffer_->Pixels();
@@ -316,7 +310,7 @@ void XWindow::Paint(bool whole) {
     const bool covered = has_picture && pictures_.Slot(shown_slot_).Width >= VisibleWidth &&
                          pictures_.Slot(shown_slot_).Height >= VisibleHeight;
     if (!covered) FillGrey(pixels, pitch, 0, 0, framebuffer_->Width(), framebuffer_->Height(), 0);
-    DrawSunkenEdge(pixels, pitch, scale_, framebuffer_->Width(), framebuffer_->Height());
+    DrawSunkenEdge(pixels, pitch, scale_, framebuffer_->Width(), 0, framebuffer_->Height());
   }
   // The framebuffer may hold the picture already, made ready in the pause.
   if (has_picture && drawn_slot_ != shown_slot_) Draw(shown_slot_);
@@ -332,7 +326,7 @@ void XWindow::Paint(bool whole) {
   }
   screen_slot_ = has_picture ? shown_slot_ : -1;
   if (has_picture) pictures_.Pace().Sent(shown_slot_);
-  if (first) OfferIconSizes(display, x_->window, EmbeddedIcons());
+  if (first) OfferIconSizes(display, x_->window, x_->atoms, EmbeddedIcons());
 }
 
 bool XWindow::SendFirst() {
@@ -342,7 +336,15 @@ bool XWindow::SendFirst() {
   const int slot = shown_slot_;
   const bool sent = framebuffer_->PutInBands(x_->window, x_->gc, [&](std::uint8_t* pixels, int pitch, int first_row,
                                                                    int rows) {
-    pictures_.DrawClientRows(slot, pixels, pitch, first_row, rows);
+    // Black, the edge's lines in this band, then the picture's rows over them.
+    std::fill_n(pixels, static_cast<std::size_t>(pitch) * static_cast<std::size_t>(rows), std::uint8_t{0});
+    DrawSunkenEdge(pixels, pitch, 1, ClientWidth, first_row, rows);
+    const int top = std::max(first_row, SurfaceBorder);
+    const int bottom = std::min(first_row + rows, SurfaceBorder + VisibleHeight);
+    if (top >= bottom) return;
+    const PictureArea band{0, top - SurfaceBorder, VisibleWidth, bottom - top};
+    pictures_.ConvertAt(slot, band, pixels + static_cast<std::ptrdiff_t>(top - first_row) * pitch + SurfaceBorder * 4,
+                        pitch, PixelOrder::Bgrx);
   });
   if (!sent) return false;
   // The framebuffer holds nothing yet: the next picture paints it whole.
@@ -375,8 +377,8 @@ void XWindow::Handle(const XEvent& event) {
       if (event.xdestroywindow.window == x_->window) EndForDestroyedWindow();
       break;
     case ClientMessage:
-      if (event.xclient.message_type == x_->protocols && event.xclient.format == 32 &&
-          static_cast<Atom>(event.xclient.data.l[0]) == x_->ping) {
+      if (event.xclient.message_type == x_->atoms.Protocols && event.xclient.format == 32 &&
+          static_cast<Atom>(event.xclient.data.l[0]) == x_->atoms.Ping) {
         // The desktop asks whether the program still answers.
         XEvent reply = event;
         reply.xclient.window = DefaultRootWindow(display);
@@ -384,7 +386,7 @@ void XWindow::Handle(const XEvent& event) {
         XFlush(display);
         return;
       }
-      if (event.xclient.message_type != x_->protocols) return;
+      if (event.xclient.message_type != x_->atoms.Protocols) return;
       break;
     case MappingNotify: {
       XMappingEvent mapping = event.xmapping;
@@ -394,7 +396,7 @@ void XWindow::Handle(const XEvent& event) {
     default:
       break;
   }
-  input_.Append(event, x_->close, queued_);
+  input_.Append(event, x_->atoms.DeleteWindow, queued_);
 }
 
 void XWindow::Pump(Clock::time_point until) {
@@ -443,7 +445,7 @@ std::optional<InputEvent> XWindow::WaitEvent(Clock::time_point deadline) {
   while (queued_.empty()) {
     SendDuePicture();
     // A picture waiting for the refresh wakes the wait when it comes.
-    const auto wake = unsent_ ? std::min(deadline, next_send_) : deadline;
+    const auto wake = unsent_ ? std::min(deadline, beat_.Next()) : deadline;
     if (Clock::now() >= wake) {
       if (wake == deadline) break;
       continue;
@@ -455,7 +457,7 @@ std::optional<InputEvent> XWindow::WaitEvent(Clock::time_point deadline) {
 
 std::optional<InputEvent> XWindow::WaitForScreen(Clock::time_point deadline) {
   // The screen takes a picture a refresh after the last one sent.
-  return WaitEvent(std::min(deadline, std::max(Clock::now(), next_send_)));
+  return WaitEvent(std::min(deadline, std::max(Clock::now(), beat_.Next())));
 }
 
 ViewerPort::Clock::time_point XWindow::Now() { return Clock::now(); }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "playback/viewer_port.h"
+#include "viewer/common/refresh_beat.h"
 #include "viewer/common/window_pictures.h"
 #include "viewer/x11/x_input.h"
 #include "viewer/x11/x_unavailable.h"
@@ -80,8 +81,7 @@ class XWindow final : public ViewerPort {
   bool painted_ = false;     // the framebuffer has had its edge drawn
   bool first_sent_ = false;  // the first picture went out (straight, or through the framebuffer)
   bool unsent_ = false;      // the shown picture waits for the next refresh
-  Clock::duration refresh_period_{};
-  Clock::time_point next_send_{};  // no picture goes to the screen before
+  RefreshBeat beat_;
   Clock::time_point last_pump_{};  // when the display's events were last read
   XInput input_;
   std::deque<InputEvent> queued_;
