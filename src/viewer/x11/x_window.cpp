@@ -401,20 +401,18 @@ void XWindow::Handle(const XEvent& event) {
 
 void XWindow::Pump(Clock::time_point until) {
   Display* display = x_->Get();
-  XFlush(display);
-  // The connection is read only when it has something: a read that finds
-  // nothing costs a system call for each wake-up.
-  if (XEventsQueued(display, QueuedAlready) == 0) {
+  // Events may wait in Xlib's connection already, read along with a reply
+  // (a picture sent waits for one), where the socket no longer tells of
+  // them: they are taken first, and only with none the wait begins.
+  if (XEventsQueued(display, QueuedAfterFlush) == 0 && until > Clock::now()) {
     pollfd ready[2] = {{ConnectionNumber(display), POLLIN, 0}, {x_->timer, POLLIN, 0}};
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
     itimerspec at{};
     at.it_value = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    if (until > Clock::now() && timerfd_settime(x_->timer, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
+    if (timerfd_settime(x_->timer, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
       poll(ready, 2, -1);
       std::uint64_t expired = 0;
       if ((ready[1].revents & POLLIN) != 0 && read(x_->timer, &expired, sizeof expired) < 0) expired = 0;
-    } else {
-      poll(ready, 1, 0);
     }
     if (ready[0].revents != 0) XEventsQueued(display, QueuedAfterReading);
   }
