@@ -27,16 +27,27 @@ velmo_release_number() {
   (. "$root/etc/os-release" 2>/dev/null && echo "${VERSION_ID:-?}")
 }
 
+# Leaves the root's apt without package lists, as a container image's is:
+# debootstrap keeps the lists it read, and a set-up step that asks apt
+# before it reads them itself must fail here as it would there.
+velmo_forget_package_lists() {
+  local root="$1"
+  find "$root/var/lib/apt/lists" -mindepth 1 -maxdepth 1 -type f ! -name lock -delete
+  rm -rf "$root/var/lib/apt/lists/partial/"*
+}
+
 # Makes a pristine root of release `suite` in the empty or missing folder
 # `root`: debootstrap --variant=minbase, with the release's security and
-# point updates. With `cache` (a folder), the base system is made once a week
-# and kept there as a tar file; later roots are unpacked from it.
+# point updates, and no package lists. With `cache` (a folder), the base
+# system is made once a week and kept there as a tar file; later roots are
+# unpacked from it.
 velmo_make_debian_root() {
   local suite="$1" root="$2" cache="${3:-}" archives main security
   mkdir -p "$root"
   local tarball="$cache/$suite-minbase.tar"
   if [ -n "$cache" ] && [ -f "$tarball" ] && [ -z "$(find "$tarball" -mtime +6)" ]; then
     tar -xf "$tarball" -C "$root"
+    velmo_forget_package_lists "$root"
     return 0
   fi
   archives=$(velmo_debian_archives "$suite")
@@ -53,6 +64,7 @@ velmo_make_debian_root() {
   } >>"$root/etc/apt/sources.list"
   # Nothing of the downloads made while bootstrapping stays in the root.
   rm -rf "$root"/var/cache/apt/archives/*.deb
+  velmo_forget_package_lists "$root"
   if [ -n "$cache" ]; then
     mkdir -p "$cache"
     tar --one-file-system -cf "$tarball.part" -C "$root" . && mv "$tarball.part" "$tarball"

@@ -1,13 +1,32 @@
 # Sourced by ./run, ./test, ./web, ./package, ./windows, bench/run,
 # bench/web/run, assets/frames/render*.sh, scripts/test-*.sh and
 # scripts/check-fresh-install.sh: installs the Debian packages a step needs.
+#
+# A step that fails says so in one line on the way out: what it was doing,
+# the command and its status (velmo_report_failure). A machine whose apt
+# has never read its package lists (every Debian container image) is the
+# first one a newcomer tries: every question to apt updates the lists once
+# where they are missing and asks again.
+
+# The one line a failed step leaves: the script, what it was doing (the
+# innermost `velmo_doing` a function set on the way), the command and its
+# status. Only the script's own shell reports, not a subshell on its way
+# out, so a failure is told once.
+velmo_report_failure() {
+  local status=$1 command=$2
+  [ "$BASH_SUBSHELL" -eq 0 ] || return 0
+  echo "${0##*/}: ${velmo_doing:+$velmo_doing: }\`$command\` failed with status $status" >&2
+}
+trap 'velmo_report_failure $? "$BASH_COMMAND"' ERR
+set -E  # functions and subshells report through the same trap
 
 # Runs an apt-get command as root: directly when root, with sudo when it
 # needs no password; otherwise says what to run and fails. Another apt or
 # dpkg at work (an unattended upgrade, a second build) holds the lock for a
-# while: it waits for it rather than fail.
+# while: it waits for it rather than fail. A failure ends the script,
+# naming the command as it ran.
 velmo_apt_get() {
-  local sudo=()
+  local sudo=() status=0
   if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
       sudo=(sudo)
@@ -17,7 +36,37 @@ velmo_apt_get() {
       exit 1
     fi
   fi
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 "$@"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 "$@" || status=$?
+  [ "$status" -eq 0 ] && return 0
+  echo "${0##*/}: ${velmo_doing:+$velmo_doing: }\`${sudo[*]}${sudo:+ }apt-get $*\` failed with status $status" >&2
+  exit "$status"
+}
+
+# Reads the package lists, once per run of a script and the scripts it
+# starts: a second update in the same run would fetch the same again.
+velmo_update_package_lists() {
+  [ -z "${VELMO_APT_UPDATED:-}" ] || return 0
+  local velmo_doing="reading the package lists"
+  velmo_apt_get update -qq
+  export VELMO_APT_UPDATED=1
+}
+
+# Asks apt-cache, leaving its answer in VELMO_APT_ANSWER. Where apt cannot
+# answer yet (no package lists at all, as in a container image, or lists
+# older than the package), it reads the lists once and asks again. Fails
+# where even fresh lists give no answer (an empty one counts as none).
+velmo_apt_cache() {
+  local status=0
+  VELMO_APT_ANSWER=$(apt-cache "$@" 2>/dev/null) || status=$?
+  [ "$status" -eq 0 ] && [ -n "$VELMO_APT_ANSWER" ] && return 0
+  if [ -z "${VELMO_APT_UPDATED:-}" ]; then
+    velmo_update_package_lists
+    status=0
+    VELMO_APT_ANSWER=$(apt-cache "$@" 2>/dev/null) || status=$?
+    [ "$status" -eq 0 ] && [ -n "$VELMO_APT_ANSWER" ] && return 0
+  fi
+  [ "$status" -ne 0 ] || status=1
+  return "$status"
 }
 
 # Installs those of the named packages that are missing.
@@ -29,7 +78,8 @@ velmo_ensure_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing ${missing[*]}" >&2
-  velmo_apt_get update -qq
+  velmo_update_package_lists
+  local velmo_doing="installing ${missing[*]}"
   velmo_apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
@@ -40,13 +90,11 @@ velmo_ensure_packages() {
 # VELMO_FUZZ_PACKAGES and VELMO_WEB_PACKAGES.
 velmo_use_llvm() {
   if [ -z "${VELMO_LLVM:-}" ]; then
-    VELMO_LLVM=$(velmo_release_llvm)
-    if [ -z "$VELMO_LLVM" ]; then
-      velmo_apt_get update -qq
-      VELMO_LLVM=$(velmo_release_llvm)
-    fi
-    [ -n "$VELMO_LLVM" ] || VELMO_LLVM=$(compgen -c clang++- | sed -n 's/^clang++-\([0-9][0-9]*\)$/\1/p' | sort -n | tail -n 1)
-    [ -n "$VELMO_LLVM" ] || { echo "Cannot tell which clang this system ships: apt knows no 'clang' package." >&2; exit 1; }
+    VELMO_LLVM=""
+    velmo_release_llvm
+    [ -n "$VELMO_LLVM" ] ||
+      VELMO_LLVM=$({ compgen -c clang++- || true; } | sed -n 's/^clang++-\([0-9][0-9]*\)$/\1/p' | sort -n | tail -n 1)
+    [ -n "$VELMO_LLVM" ] || { echo "${0##*/}: cannot tell which clang this system ships: apt knows no 'clang' package" >&2; exit 1; }
     export VELMO_LLVM
   fi
   # The fuzzer: clang and its runtimes (libFuzzer, the sanitizers).
@@ -58,10 +106,13 @@ velmo_use_llvm() {
     "libc++abi-$VELMO_LLVM-dev-wasm32" "libclang-rt-$VELMO_LLVM-dev-wasm32" binaryen nodejs graphicsmagick)
 }
 
-# The clang version the release's `clang` package depends on; empty where
-# apt has no package lists yet.
+# Sets VELMO_LLVM to the clang version the release's `clang` package
+# depends on; leaves it empty where apt knows no `clang` even with fresh
+# package lists.
 velmo_release_llvm() {
-  apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1
+  local velmo_doing="asking apt which clang this release ships"
+  velmo_apt_cache depends clang || return 0
+  VELMO_LLVM=$(sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' <<<"$VELMO_APT_ANSWER" | head -n 1)
 }
 
 # What building the viewer needs: Xlib for the X window (viewer/x11/), with
@@ -135,7 +186,8 @@ velmo_ensure_web_test_modules() {
 # AppStream check that the project has none yet, and the package checks
 # expect that override in the package.
 velmo_appstream_asks_homepage() {
-  local version
-  version=$(apt-cache policy appstream 2>/dev/null | sed -n 's/^ *Candidate: //p')
+  local version velmo_doing="asking apt which AppStream this release ships"
+  velmo_apt_cache policy appstream
+  version=$(sed -n 's/^ *Candidate: //p' <<<"$VELMO_APT_ANSWER")
   [ -n "$version" ] && [ "$version" != "(none)" ] && dpkg --compare-versions "$version" ge 1.0
 }
