@@ -16,11 +16,21 @@ bool OnPicture(int x, int y, int scale) {
 }  // namespace
 
 int ClickCounter::Press(double time_ms, int x, int y) {
-  if (count_ == 0 || time_ms - last_time_ > DoubleClickMilliseconds || std::abs(x - last_x_) > DoubleClickRadius ||
-      std::abs(y - last_y_) > DoubleClickRadius) {
+  const double elapsed = time_ms - last_time_;
+  last_time_ = time_ms;
+  return Count(elapsed >= 0 && elapsed <= DoubleClickMilliseconds, x, y);
+}
+
+int ClickCounter::PressOnServerClock(std::uint32_t time_ms, int x, int y) {
+  const std::uint32_t elapsed = time_ms - last_server_time_;  // modulo 2^32
+  last_server_time_ = time_ms;
+  return Count(elapsed <= DoubleClickMilliseconds, x, y);
+}
+
+int ClickCounter::Count(bool quick, int x, int y) {
+  if (count_ == 0 || !quick || std::abs(x - last_x_) > DoubleClickRadius || std::abs(y - last_y_) > DoubleClickRadius) {
     count_ = 0;
   }
-  last_time_ = time_ms;
   last_x_ = x;
   last_y_ = y;
   return ++count_;

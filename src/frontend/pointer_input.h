@@ -21,15 +21,24 @@ inline constexpr int DoubleClickRadius = 4;
 
 // Counts presses that follow each other within the double-click time and
 // radius, for toolkits that do not count them: 1 for a press on its own, 2
-// for the second of a double-click, and so on. Times are milliseconds on the
-// toolkit's clock, with fractions where it has them (the page's).
+// for the second of a double-click, and so on.
 class ClickCounter {
  public:
+  // A press at `time_ms` on a clock that only goes forward, with fractions
+  // where it has them (the page's). A clock that goes back starts a new run.
   int Press(double time_ms, int x, int y);
+  // A press stamped by a display server's 32-bit millisecond clock (X's,
+  // Wayland's), which wraps every 49.7 days: the time between two presses
+  // is taken modulo 2^32, so two presses far apart never become a
+  // double-click across the wrap.
+  int PressOnServerClock(std::uint32_t time_ms, int x, int y);
 
  private:
+  int Count(bool quick, int x, int y);
+
   int count_ = 0;
   double last_time_ = 0;
+  std::uint32_t last_server_time_ = 0;
   int last_x_ = 0, last_y_ = 0;
 };
 

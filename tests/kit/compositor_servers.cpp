@@ -233,7 +233,9 @@ std::unique_ptr<NestedCompositor> StartCompositor(const std::string& name, const
   if (name == "sway") return std::make_unique<SwayServer>(x_display, width, height);
   if (name == "mutter") return std::make_unique<MutterServer>(x_display, width, height);
   if (name == "kwin") return std::make_unique<KWinServer>(x_display, width, height, 1.0);
-  return std::make_unique<WestonServer>(WestonOptions{x_display, width, height});
+  if (name == "weston") return std::make_unique<WestonServer>(WestonOptions{x_display, width, height});
+  // A misspelt name must not run, and pass, another compositor's suite.
+  throw std::invalid_argument("no compositor named \"" + name + "\" (weston, sway, mutter, kwin)");
 }
 
 }  // namespace velmo::testkit

@@ -95,7 +95,8 @@ class KWinServer final : public SessionBusCompositor {
 // An installed Debian package's version: {major, minor}; {0, 0} if not installed.
 std::pair<int, int> PackageVersion(const std::string& package);
 
-// A nested compositor by name: "weston", "sway", "mutter" or "kwin" (at scale 1).
+// A nested compositor by name: "weston", "sway", "mutter" or "kwin" (at scale
+// 1). Throws std::invalid_argument for any other name.
 std::unique_ptr<NestedCompositor> StartCompositor(const std::string& name, const std::string& x_display,
                                                   int width, int height);
 

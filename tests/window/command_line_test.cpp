@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/unused_display.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -46,10 +47,12 @@ class CommandLineTest : public ViewerWindowTest {
     std::vector<std::vector<std::string>> displays{{"DISPLAY=" + display_}};
     if (TestSetup().program.native) {
       displays.push_back({});
-      displays.push_back({"DISPLAY=:97"});
+      displays.push_back({"DISPLAY=" + unanswered_.Name()});
     }
     return displays;
   }
+
+  testkit::UnusedDisplay unanswered_;
 };
 
 TEST_F(CommandLineTest, HelpNamesTheKeysThePointerAndTheDisplay) {

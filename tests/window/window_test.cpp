@@ -12,6 +12,7 @@
 #include "pictures/embedded_frames.h"
 #include "pictures/jpeg_decoder.h"
 #include "pace_log_file.h"
+#include "kit/unused_display.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -128,7 +129,8 @@ TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
                     "Wine's to report, before the program runs";
   }
   const auto log = std::filesystem::temp_directory_path() / ("velmo-nodisplay-" + std::to_string(getpid()));
-  for (const auto& display : std::vector<std::string>{"", ":97"}) {
+  const testkit::UnusedDisplay unanswered;
+  for (const auto& display : std::vector<std::string>{"", unanswered.Name()}) {
     std::vector<std::string> set;
     if (!display.empty()) set.push_back("DISPLAY=" + display);
     ChildProcess velmo(TestSetup().program.Argv(),

@@ -34,7 +34,7 @@ void PointerReports::Frame(PointerRules& rules, std::deque<InputEvent>& queue) {
   if (moved_) rules.Move(x_, y_, queue);
   moved_ = false;
   for (const auto& [pressed, time] : left_presses_) {
-    if (pressed) last_clicks_ = clicks_.Press(time, x_, y_);
+    if (pressed) last_clicks_ = clicks_.PressOnServerClock(time, x_, y_);
     rules.LeftButton(pressed, last_clicks_, x_, y_, queue);
   }
   left_presses_.clear();

@@ -55,7 +55,8 @@ void XInput::Append(const XEvent& event, unsigned long close_atom, std::deque<In
         // A release counts as the press it ends.
         const bool pressed = event.type == ButtonPress;
         if (pressed) {
-          press_count_ = clicks_.Press(static_cast<double>(event.xbutton.time), event.xbutton.x, event.xbutton.y);
+          press_count_ = clicks_.PressOnServerClock(static_cast<std::uint32_t>(event.xbutton.time), event.xbutton.x,
+                                                  event.xbutton.y);
         }
         pointer_.LeftButton(pressed, press_count_, event.xbutton.x, event.xbutton.y, queue);
       }
