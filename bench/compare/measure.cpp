@@ -8,7 +8,8 @@
 
 #include <unistd.h>
 
-#include "frontend/picture_scale.h"
+#include "pictures/frame_size.h"
+#include "window_rules/picture_scale.h"
 #include "playback/playback_loop.h"
 #include "playback/pointer_control.h"
 #include "kit/child_process.h"

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "frontend/picture_scale.h"
+#include "pictures/frame_size.h"
+#include "window_rules/picture_scale.h"
 
 namespace velmo::bench {
 namespace {

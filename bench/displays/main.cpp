@@ -30,7 +30,7 @@
 #include <unistd.h>
 
 #include "compare/screen_watch.h"
-#include "frontend/picture_scale.h"
+#include "window_rules/picture_scale.h"
 #include "kit/child_process.h"
 #include "kit/client_area.h"
 #include "kit/frame_matcher.h"

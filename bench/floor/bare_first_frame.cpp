@@ -16,7 +16,7 @@
 #include <iterator>
 #include <vector>
 
-#include "frontend/picture_scale.h"
+#include "window_rules/picture_scale.h"
 
 namespace {
 

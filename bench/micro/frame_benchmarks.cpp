@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/picture_scale.h"
+#include "pictures/frame_size.h"
+#include "window_rules/picture_scale.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/frame_store.h"
 #include "kit/xvfb_server.h"

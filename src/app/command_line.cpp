@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/licenses.h"
-#include "viewer/process/process.h"
+#include "process/process.h"
 
 namespace velmo {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/open_front_end.h"
 #include "pictures/jpeg_decoder.h"
 #include "playback/playback_loop.h"
-#include "viewer/process/process.h"
+#include "process/process.h"
 
 namespace {
 

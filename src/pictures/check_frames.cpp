@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/picture_scale.h"
+#include "pictures/frame_size.h"
 
 namespace {
 

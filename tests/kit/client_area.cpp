@@ -1,7 +1,7 @@
 #include "kit/client_area.h"
 
-#include "frontend/picture_scale.h"
-#include "frontend/sunken_edge.h"
+#include "window_rules/picture_scale.h"
+#include "window_rules/sunken_edge.h"
 
 namespace velmo::testkit {
 namespace {

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "frontend/picture_scale.h"
+#include "pictures/frame_size.h"
+#include "window_rules/picture_scale.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/jpeg_decoder.h"
 

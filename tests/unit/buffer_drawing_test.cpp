@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "frontend/picture_scale.h"
-#include "frontend/sunken_edge.h"
+#include "window_rules/picture_scale.h"
+#include "window_rules/sunken_edge.h"
 
 namespace velmo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "frontend/pointer_input.h"
+#include "window_rules/pointer_input.h"
 
 namespace velmo {
 namespace {

@@ -1,10 +1,10 @@
-#include "frontend/desktop_scale.h"
+#include "window_rules/desktop_scale.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "frontend/picture_scale.h"
+#include "window_rules/picture_scale.h"
 
 namespace velmo {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "frontend/picture_scale.h"
-#include "frontend/utf8.h"
+#include "window_rules/picture_scale.h"
+#include "window_rules/utf8.h"
 
 namespace velmo::testing {
 namespace {

@@ -1,11 +1,11 @@
-#include "frontend/fractional_scale.h"
+#include "window_rules/fractional_scale.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "frontend/picture_scale.h"
+#include "window_rules/picture_scale.h"
 
 namespace velmo {
 namespace {

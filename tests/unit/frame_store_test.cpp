@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/picture_scale.h"
+#include "window_rules/picture_scale.h"
 #include "pictures/embedded_frames.h"
 
 namespace velmo {

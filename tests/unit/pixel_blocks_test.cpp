@@ -1,4 +1,4 @@
-#include "frontend/pixel_blocks.h"
+#include "window_rules/pixel_blocks.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "fake_viewer.h"
 #include "playback/playback_loop.h"
 #include "state_text.h"
-#include "frontend/picture_scale.h"
+#include "window_rules/picture_scale.h"
 
 namespace velmo {
 namespace {

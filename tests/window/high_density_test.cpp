@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/picture_scale.h"
-#include "frontend/sunken_edge.h"
+#include "window_rules/picture_scale.h"
+#include "window_rules/sunken_edge.h"
 #include "playback/playback_state.h"
 #include "velmo_session.h"
 

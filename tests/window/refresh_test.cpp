@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/picture_scale.h"
+#include "window_rules/picture_scale.h"
 #include "pace_log_file.h"
 #include "velmo_session.h"
 

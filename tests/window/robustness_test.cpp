@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "frontend/picture_scale.h"
+#include "window_rules/picture_scale.h"
 #include "kit/proc_stats.h"
 #include "velmo_session.h"
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "frontend/picture_scale.h"
-#include "frontend/sunken_edge.h"
+#include "window_rules/picture_scale.h"
+#include "window_rules/sunken_edge.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {

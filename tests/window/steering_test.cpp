@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/picture_scale.h"
+#include "window_rules/picture_scale.h"
 #include "playback/playback_state.h"
 #include "pace_log_file.h"
 #include "velmo_session.h"

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "frontend/picture_scale.h"
-#include "frontend/window_caption.h"
+#include "window_rules/picture_scale.h"
+#include "window_rules/window_caption.h"
 #include "kit/client_area.h"
 
 namespace velmo::testing {

@@ -15,10 +15,10 @@
 #include <thread>
 #include <utility>
 
-#include "frontend/fractional_scale.h"
-#include "frontend/picture_scale.h"
-#include "frontend/sunken_edge.h"
-#include "frontend/window_caption.h"
+#include "window_rules/fractional_scale.h"
+#include "window_rules/picture_scale.h"
+#include "window_rules/sunken_edge.h"
+#include "window_rules/window_caption.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/jpeg_decoder.h"
 #include "kit/seat_proxy.h"

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "frontend/picture_scale.h"
+#include "pictures/frame_size.h"
+#include "window_rules/picture_scale.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/jpeg_decoder.h"
 #include "pace_log_file.h"

@@ -29,7 +29,7 @@ cxxflags=(--target=wasm32-wasi -std=c++20 -Oz -fno-exceptions -fno-rtti
 # The playback rules as the CMake build lists them (src/playback/sources.txt).
 mapfile -t playback < <(grep '^[^#]' src/playback/sources.txt)
 sources=("${playback[@]/#/src/playback/}"
-  src/frontend/input_queue.cpp src/frontend/pointer_input.cpp src/frontend/utf8.cpp src/viewer/browser/allocation.cpp src/viewer/browser/page_input.cpp
+  src/window_rules/input_queue.cpp src/window_rules/pointer_input.cpp src/window_rules/utf8.cpp src/viewer/browser/allocation.cpp src/viewer/browser/page_input.cpp
   src/viewer/browser/page_viewer.cpp src/viewer/browser/main.cpp)
 
 objects=()

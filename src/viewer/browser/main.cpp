@@ -5,9 +5,9 @@
 #include "playback/keyboard_commands.h"
 #include "playback/playback_loop.h"
 #include "playback/playback_state.h"
-#include "frontend/window_caption.h"
-#include "frontend/picture_scale.h"
-#include "frontend/sunken_edge.h"
+#include "window_rules/window_caption.h"
+#include "window_rules/picture_scale.h"
+#include "window_rules/sunken_edge.h"
 #include "viewer/browser/page_viewer.h"
 
 #define VELMO_EXPORT(name) extern "C" __attribute__((export_name(#name)))

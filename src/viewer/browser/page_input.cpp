@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "playback/keyboard_commands.h"
-#include "frontend/utf8.h"
+#include "window_rules/utf8.h"
 
 namespace velmo {
 

@@ -4,7 +4,7 @@
 
 #include "playback/input_event.h"
 #include "viewer/browser/page_event.h"
-#include "frontend/pointer_input.h"
+#include "window_rules/pointer_input.h"
 
 namespace velmo {
 

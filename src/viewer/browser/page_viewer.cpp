@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "viewer/browser/page_imports.h"
-#include "frontend/input_queue.h"
+#include "window_rules/input_queue.h"
 
 namespace velmo {
 namespace {

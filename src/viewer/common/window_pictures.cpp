@@ -1,10 +1,14 @@
 #include "viewer/common/window_pictures.h"
 
-#include "frontend/picture_scale.h"
 #include "pictures/embedded_frames.h"
+#include "pictures/frame_size.h"
 #include "pictures/page_arena.h"
+#include "window_rules/picture_scale.h"
 
 namespace velmo {
+
+// The window shows part of each frame, never more.
+static_assert(VisibleWidth <= FrameWidth && VisibleHeight <= FrameHeight);
 
 WindowPictures::WindowPictures()
     : store_(EmbeddedFrames(), VisibleWidth, VisibleHeight),

@@ -5,7 +5,7 @@
 #include <future>
 #include <vector>
 
-#include "frontend/pace_log.h"
+#include "window_rules/pace_log.h"
 #include "pictures/frame_store.h"
 #include "pictures/jpeg_decoder.h"
 #include "pictures/yuv_picture.h"

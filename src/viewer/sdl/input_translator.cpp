@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "playback/keyboard_commands.h"
-#include "frontend/utf8.h"
+#include "window_rules/utf8.h"
 
 namespace velmo {
 

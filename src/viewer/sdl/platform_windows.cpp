@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frontend/desktop_scale.h"
+#include "window_rules/desktop_scale.h"
 #include "viewer/sdl/platform.h"
 #include "viewer/sdl/window_system.h"
 

@@ -11,12 +11,12 @@
 #include <thread>
 #include <utility>
 
-#include "frontend/input_queue.h"
-#include "frontend/picture_scale.h"
-#include "frontend/sunken_edge.h"
-#include "frontend/window_caption.h"
+#include "window_rules/input_queue.h"
+#include "window_rules/picture_scale.h"
+#include "window_rules/sunken_edge.h"
+#include "window_rules/window_caption.h"
 #include "pictures/page_arena.h"
-#include "frontend/pixel_blocks.h"
+#include "window_rules/pixel_blocks.h"
 #include "viewer/sdl/platform.h"
 #include "viewer/sdl/sdl_surface.h"
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "frontend/picture_scale.h"
-#include "frontend/pixel_blocks.h"
-#include "frontend/sunken_edge.h"
+#include "window_rules/picture_scale.h"
+#include "window_rules/pixel_blocks.h"
+#include "window_rules/sunken_edge.h"
 
 namespace velmo {
 namespace {

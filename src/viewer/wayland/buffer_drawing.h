@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "frontend/fractional_scale.h"
+#include "window_rules/fractional_scale.h"
 #include "pictures/yuv_picture.h"
 #include "viewer/wayland/shm_buffers.h"
 

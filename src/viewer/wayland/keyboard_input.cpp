@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "frontend/utf8.h"
+#include "window_rules/utf8.h"
 #include "playback/keyboard_commands.h"
 
 namespace velmo {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/pointer_input.h"
+#include "window_rules/pointer_input.h"
 #include "playback/input_event.h"
 
 namespace velmo {

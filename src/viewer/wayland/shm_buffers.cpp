@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "frontend/fractional_scale.h"
+#include "window_rules/fractional_scale.h"
 
 namespace velmo {
 namespace {

@@ -5,7 +5,7 @@
 #include <wayland-client.h>
 
 
-#include "viewer/process/process.h"
+#include "process/process.h"
 #include "viewer/wayland/proxy_version.h"
 #ifdef VELMO_CURSOR_SHAPE
 #include "cursor-shape-v1-client-protocol.h"

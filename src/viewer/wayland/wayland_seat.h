@@ -5,7 +5,7 @@
 #include <deque>
 #include <optional>
 
-#include "frontend/pointer_input.h"
+#include "window_rules/pointer_input.h"
 #include "playback/input_event.h"
 #include "viewer/wayland/keyboard_input.h"
 #include "viewer/wayland/pointer_reports.h"

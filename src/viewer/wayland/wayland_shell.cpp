@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/picture_scale.h"
-#include "frontend/window_caption.h"
-#include "viewer/process/process.h"
+#include "window_rules/picture_scale.h"
+#include "window_rules/window_caption.h"
+#include "process/process.h"
 #include "viewer/wayland/wayland_window.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"

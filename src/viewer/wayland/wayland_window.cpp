@@ -15,12 +15,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "frontend/input_queue.h"
-#include "frontend/picture_scale.h"
-#include "frontend/window_caption.h"
+#include "window_rules/input_queue.h"
+#include "window_rules/picture_scale.h"
+#include "window_rules/window_caption.h"
 #include "viewer/wayland/buffer_drawing.h"
 #include "viewer/wayland/proxy_version.h"
-#include "viewer/process/process.h"
+#include "process/process.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #ifdef VELMO_CURSOR_SHAPE

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/fractional_scale.h"
-#include "frontend/pointer_input.h"
+#include "window_rules/fractional_scale.h"
+#include "window_rules/pointer_input.h"
 #include "playback/viewer_port.h"
 #include "viewer/common/window_pictures.h"
 #include "viewer/wayland/shm_buffers.h"

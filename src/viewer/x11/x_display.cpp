@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "viewer/process/process.h"
+#include "process/process.h"
 
 namespace velmo {
 namespace {

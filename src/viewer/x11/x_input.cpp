@@ -1,6 +1,6 @@
 #include "viewer/x11/x_input.h"
 
-#include "frontend/utf8.h"
+#include "window_rules/utf8.h"
 #include "playback/keyboard_commands.h"
 
 // After the program's own names: Xlib's headers make some of them macros.

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "frontend/pointer_input.h"
+#include "window_rules/pointer_input.h"
 #include "playback/input_event.h"
 
 // Xlib's event, declared here without its headers: they define KeyPress and

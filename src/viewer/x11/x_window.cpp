@@ -10,12 +10,12 @@
 #include <string>
 #include <utility>
 
-#include "frontend/desktop_scale.h"
-#include "frontend/input_queue.h"
-#include "frontend/picture_scale.h"
-#include "frontend/pixel_blocks.h"
-#include "frontend/sunken_edge.h"
-#include "frontend/window_caption.h"
+#include "window_rules/desktop_scale.h"
+#include "window_rules/input_queue.h"
+#include "window_rules/picture_scale.h"
+#include "window_rules/pixel_blocks.h"
+#include "window_rules/sunken_edge.h"
+#include "window_rules/window_caption.h"
 #include "pictures/page_arena.h"
 #include "viewer/common/embedded_icons.h"
 #include "viewer/x11/x_display.h"

@@ -1,8 +1,8 @@
-#include "frontend/pointer_input.h"
+#include "window_rules/pointer_input.h"
 
 #include <cstdlib>
 
-#include "frontend/picture_scale.h"
+#include "window_rules/picture_scale.h"
 
 namespace velmo {
 namespace {

@@ -1,4 +1,4 @@
-#include "frontend/fractional_scale.h"
+#include "window_rules/fractional_scale.h"
 
 #include <algorithm>
 

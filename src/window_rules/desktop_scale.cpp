@@ -1,4 +1,4 @@
-#include "frontend/desktop_scale.h"
+#include "window_rules/desktop_scale.h"
 
 #include <algorithm>
 #include <charconv>

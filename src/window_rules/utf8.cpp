@@ -1,4 +1,4 @@
-#include "frontend/utf8.h"
+#include "window_rules/utf8.h"
 
 namespace velmo {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/process/process.h"
+#include "process/process.h"
 
 #include <unistd.h>
 

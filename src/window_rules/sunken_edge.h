@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "frontend/picture_scale.h"
+#include "window_rules/picture_scale.h"
 
 namespace velmo {
 

@@ -1,4 +1,4 @@
-#include "frontend/pace_log.h"
+#include "window_rules/pace_log.h"
 
 #include <cstdlib>
 

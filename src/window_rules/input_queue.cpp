@@ -1,4 +1,4 @@
-#include "frontend/input_queue.h"
+#include "window_rules/input_queue.h"
 
 namespace velmo {
 

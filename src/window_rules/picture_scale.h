@@ -2,11 +2,6 @@
 
 namespace velmo {
 
-// Size of every built-in frame, in pixels; the build checks each picture
-// against it (pictures/check_frames.cpp).
-inline constexpr int FrameWidth = 1024;
-inline constexpr int FrameHeight = 768;
-
 // Geometry of the window and its picture surface, in pixels (15 twips each).
 inline constexpr int ClientWidth = 1018;   // 15270 twips
 inline constexpr int ClientHeight = 736;   // 11040 twips
@@ -17,7 +12,6 @@ inline constexpr int DrawingHeight = 764;  // 11460 twips; its last 30 rows lie 
 // Part of a frame that can ever be seen: the drawing area cut by the client area.
 inline constexpr int VisibleWidth = DrawingWidth;
 inline constexpr int VisibleHeight = ClientHeight - SurfaceBorder;
-static_assert(VisibleWidth <= FrameWidth && VisibleHeight <= FrameHeight);
 
 // Pointer positions are reported in picture units: 1021.98 twips across and
 // 384 twips down, from the top-left corner of the drawing area.
