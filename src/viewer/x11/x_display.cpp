@@ -106,6 +106,7 @@ ScreenArea UsableArea(Display* display, const XAtoms& atoms) {
   if (at + 4 > work.size()) at = 0;
   std::optional<RootRect> work_area;
   if (work.size() >= 4) {
+    // Any 32-bit value a desktop sets, cut to the range of X's coordinates.
     const auto item = [&](std::size_t i) { return static_cast<int>(std::clamp<long>(work[at + i], -32768, 65535)); };
     work_area = RootRect{item(0), item(1), item(2), item(3)};
   }
