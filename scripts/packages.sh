@@ -116,19 +116,21 @@ velmo_release_llvm() {
 }
 
 # What building the viewer needs: Xlib for the X window (viewer/x11/), with
-# libxext-dev for the shared-memory framebuffer (MIT-SHM) and libxrandr-dev
-# for the screen's refresh rate, which paces the drawing; for the native
+# libxext-dev for the shared-memory framebuffer (MIT-SHM), libxrandr-dev
+# for the screen's refresh rate, which paces the drawing, and its monitors,
+# and libxinerama-dev for the monitors of a server without RandR's; for the native
 # Wayland window (viewer/wayland/) the client and cursor libraries, wayland-scanner
 # (libwayland-bin) and the protocol files it makes xdg-shell's and
 # xdg-decoration's client code from (wayland-protocols), xkbcommon for typed
 # characters and libdecor, which draws a title bar where the compositor
 # draws none.
 VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libturbojpeg0-dev libx11-dev libxext-dev libxrandr-dev
-  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev)
+  libxinerama-dev libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev)
 
 # What the tests need on top: GoogleTest, Google Benchmark, SDL2 (the
 # Windows window's event translation is tested here too), a private X
 # server with its keyboard data, and the X libraries the tests drive it with;
+# xrandr (x11-xserver-utils) to divide its screen into monitors;
 # a window manager (openbox) for a desktop's placement and frames; weston to
 # run the program as a Wayland client, with libdecor's plugin that draws the
 # window's title bar as on a desktop; sway and mutter (in its own session
@@ -136,7 +138,7 @@ VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libturbojpeg0-dev libx11-dev lib
 # as weston is; KWin, the one of them that offers a fractional output scale;
 # passwd for the unprivileged user sway insists on.
 VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libsdl2-dev xvfb xkb-data x11-xkb-utils
-  libx11-dev libxext-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo
+  x11-xserver-utils libx11-dev libxext-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo
   sway mutter kwin-wayland dbus passwd)
 
 # Rendering the frames and the icon from the scene (assets/frames/render.sh,

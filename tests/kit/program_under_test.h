@@ -13,6 +13,7 @@
 //   x_client.h        a test's X client: find the program's window, steer it
 //                     through XTest as a person would, cover and hide it
 //   xvfb_server.h     a private X server, optionally with a window manager
+//                     and its screen divided into monitors
 //   weston_server.h   a private Wayland compositor, nested in an X server
 //   client_area.h     the program's client area inside a compositor's output
 //   frame_matcher.h   which built-in frame a picture read back shows

@@ -21,7 +21,9 @@ std::vector<std::string> SplitWords(const std::string& text) {
   return words;
 }
 
-XvfbServer::XvfbServer(const XServerOptions& options) {
+XvfbServer::XvfbServer(const XServerOptions& options) : XvfbServer(options, {}) {}
+
+XvfbServer::XvfbServer(const XServerOptions& options, const std::vector<std::string>& monitors) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   // Xvfb picks a free display number itself and writes it to the pipe.
@@ -37,6 +39,7 @@ XvfbServer::XvfbServer(const XServerOptions& options) {
   close(fds[0]);
   if (number.empty()) throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
   display_ = ":" + number;
+  SetMonitors(monitors);
   if (options.window_manager.empty()) return;
 
   window_manager_ = std::make_unique<ChildProcess>(
@@ -62,6 +65,22 @@ XvfbServer::XvfbServer(const XServerOptions& options) {
 }
 
 XvfbServer::~XvfbServer() { Kill(); }
+
+void XvfbServer::SetMonitors(const std::vector<std::string>& monitors) {
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    // Xvfb's one output is "screen": the first monitor made of it replaces
+    // the monitor RandR makes of the output itself, which would hold them all.
+    const std::string output = i == 0 ? "screen" : "none";
+    ChildProcess xrandr({"xrandr", "--setmonitor", "monitor" + std::to_string(i), monitors[i], output},
+                        ChildProcess::Options{EnvironmentWith({"DISPLAY=" + display_}, {"WAYLAND_DISPLAY"}), {},
+                                              "/dev/null", "/dev/null"});
+    const auto status = xrandr.WaitExit(std::chrono::seconds(30));
+    if (!status || *status != 0) {
+      throw std::runtime_error("xrandr could not set the monitor " + monitors[i] +
+                               " (is the x11-xserver-utils package installed?)");
+    }
+  }
+}
 
 void XvfbServer::Kill() {
   if (window_manager_) window_manager_->Stop(SIGTERM);

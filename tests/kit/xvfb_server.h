@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/child_process.h"
 
@@ -22,6 +23,10 @@ struct XServerOptions {
 class XvfbServer {
  public:
   explicit XvfbServer(const XServerOptions& options = {});
+  // With its screen divided into RandR monitors, given as xrandr
+  // --setmonitor's geometry ("1920/508x1080/286+1920+0") and set before the
+  // window manager starts; the first takes the place of the screen's own.
+  XvfbServer(const XServerOptions& options, const std::vector<std::string>& monitors);
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
@@ -33,6 +38,8 @@ class XvfbServer {
   void Kill();
 
  private:
+  void SetMonitors(const std::vector<std::string>& monitors);
+
   std::unique_ptr<ChildProcess> process_;
   std::unique_ptr<ChildProcess> window_manager_;
   std::string display_;

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <cstdlib>
 #include <vector>
 
 #include "process/process.h"
+#include "viewer/x11/x_monitors.h"
 
 namespace velmo {
 namespace {
@@ -97,19 +99,20 @@ DrawingVisual ChooseDrawingVisual(Display* display) {
 
 ScreenArea UsableArea(Display* display, const XAtoms& atoms) {
   const int screen = DefaultScreen(display);
-  ScreenArea area{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+  const RootRect whole{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
   const auto work = RootCardinals(display, atoms.WorkArea);
   const auto current = RootCardinals(display, atoms.CurrentDesktop);
   std::size_t at = current.empty() ? 0 : static_cast<std::size_t>(std::max(0L, current[0])) * 4;
   if (at + 4 > work.size()) at = 0;
-  if (work.size() < 4) return area;
-  // Within the screen: a desktop may name an area beyond it.
-  const long left = std::max<long>(work[at], 0), top = std::max<long>(work[at + 1], 0);
-  const long right = std::min<long>(work[at] + work[at + 2], area.Width);
-  const long bottom = std::min<long>(work[at + 1] + work[at + 3], area.Height);
-  if (right <= left || bottom <= top) return area;
-  return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-          static_cast<int>(bottom - top)};
+  std::optional<RootRect> work_area;
+  if (work.size() >= 4) {
+    // Any 32-bit value a desktop sets, cut to the range of X's coordinates.
+    const auto item = [&](std::size_t i) { return static_cast<int>(std::clamp<long>(work[at + i], -32768, 65535)); };
+    work_area = RootRect{item(0), item(1), item(2), item(3)};
+  }
+  // On one monitor of several, never across two.
+  const RootRect area = ChooseOpeningArea(ReadMonitorLayout(display), work_area, whole);
+  return {area.X, area.Y, area.Width, area.Height};
 }
 
 void EndProgramOnRefusal(Window window) {

@@ -38,8 +38,9 @@ struct DrawingVisual {
 };
 DrawingVisual ChooseDrawingVisual(Display* display);
 
-// The part of the screen that panels and docks leave free (the desktop's
-// work area), the whole screen where the desktop does not say.
+// The part of one monitor (the pointer's, else the primary) that panels and
+// docks leave free (the desktop's work area), the whole monitor where the
+// desktop does not say; the whole screen where the display names no monitors.
 struct ScreenArea {
   int X = 0, Y = 0, Width = 0, Height = 0;
 };
