@@ -11,7 +11,8 @@
 #
 # COMPARE.md.raw: velmo_compare's figures, one a line: viewer, run, name,
 # value (tab-separated). MACHINE.txt: bench/run's note of the machine, whose
-# "Machine:", "System:" and "Date:" lines the chart quotes.
+# "Machine:", "System:", "Date:" and "Load average before the run:" lines
+# the chart quotes.
 set -euo pipefail
 if [ $# -ne 2 ]; then
   echo "usage: bench/draw-comparison.sh COMPARE.md.raw MACHINE.txt > chart.svg" >&2
@@ -19,7 +20,9 @@ if [ $# -ne 2 ]; then
 fi
 raw=$1 machine=$2
 note() { sed -n "s/^$1: *//p" "$machine" | head -1; }
-awk -F'\t' -v day="$(note Date)" -v machine="$(note Machine)" -v release="$(note System)" '
+load=$(note 'Load average before the run')
+awk -F'\t' -v day="$(note Date)" -v machine="$(note Machine)${load:+; load average before the run $load}" \
+  -v release="$(note System)" '
   function escape(text) {
     gsub(/&/, "\\&amp;", text); gsub(/</, "\\&lt;", text); gsub(/>/, "\\&gt;", text)
     return text

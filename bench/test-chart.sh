@@ -39,7 +39,7 @@ if [ "$bars" != "$expected" ]; then
   exit 1
 fi
 for text in 'Measured 2026-12-01 10:00 UTC on Debian GNU/Linux 13 (trixie)' \
-            '2 cores, Example CPU &lt;Model&gt; @ 2.0GHz &amp; more' \
+            '2 cores, Example CPU &lt;Model&gt; @ 2.0GHz &amp; more; load average before the run 0.1 0.2 0.3' \
             'Medians of 3 runs' '>floor: bare Xlib + TurboJPEG<' '<rect x="0.5" y="0.5"'; do
   grep -qF -- "$text" <<<"$svg" || { echo "the chart lacks: $text" >&2; exit 1; }
 done
