@@ -1,5 +1,6 @@
 // The Velmo viewer: opens its one window and plays the built-in frames until
-// the user quits. Of the command line it answers --help and --version.
+// the user quits. Of the command line it answers --help, --version and
+// --licenses.
 
 #include <cstdlib>
 #include <memory>

@@ -80,7 +80,7 @@ class MutterServer final : public SessionBusCompositor {
 };
 
 // KDE's KWin as a nested Wayland compositor, its output at a fractional
-// scale if asked (the one compositor here offering wp_fractional_scale_v1).
+// scale if asked (it offers wp_fractional_scale_v1, as sway does from 1.8).
 // Its program carries a file capability that keeps it from starting in a
 // container: a plain copy of it runs.
 class KWinServer final : public SessionBusCompositor {

@@ -18,7 +18,7 @@ class NestedCompositor {
  public:
   virtual ~NestedCompositor() = default;
 
-  // "weston", "sway", "mutter".
+  // "weston", "sway", "mutter", "kwin".
   virtual std::string Name() const = 0;
   // The entries that make a program its client: WAYLAND_DISPLAY, XDG_RUNTIME_DIR.
   virtual std::vector<std::string> ClientEnvironment() const = 0;
