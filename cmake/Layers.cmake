@@ -2,7 +2,7 @@
 #
 # Each layer library sees through its include root only its own folder (and,
 # through what it links, the folders of the layers beneath it), so
-# `#include "viewer/sdl/..."` in src/playback/ does not compile. A check that runs
+# `#include "viewer/x11/..."` in src/playback/ does not compile. A check that runs
 # before each such library builds names any source that reaches for a folder
 # or toolkit above its layer, whatever path it takes to get there.
 
@@ -20,7 +20,7 @@ function(velmo_include_root target base folder)
   target_include_directories(${target} PUBLIC "${root}")
 endfunction()
 
-# The same for a layer of src/: "viewer/sdl/name.h" and the like.
+# The same for a layer of src/: "viewer/x11/name.h" and the like.
 function(velmo_layer_include_root target folder)
   velmo_include_root(${target} src ${folder})
 endfunction()
