@@ -53,10 +53,14 @@ void FillGrey(std::uint8_t* pixels, int pitch, int x, int y, int width, int heig
   }
 }
 
-void DrawSunkenEdge(std::uint8_t* pixels, int pitch, int scale) {
+// The edge's lines in a client area of `width` x `height` pixels, cut where
+// they run beside or below it (the drawing area's lower edge lies below).
+void DrawSunkenEdge(std::uint8_t* pixels, int pitch, int scale, int width, int height) {
   for (const EdgeLine& line : SunkenEdge) {
-    FillGrey(pixels, pitch, line.X1 * scale, line.Y1 * scale, (line.X2 - line.X1 + 1) * scale,
-             (line.Y2 - line.Y1 + 1) * scale, static_cast<std::uint8_t>(line.Grey));
+    const int x = line.X1 * scale, y = line.Y1 * scale;
+    const int w = std::min((line.X2 - line.X1 + 1) * scale, width - x);
+    const int h = std::min((line.Y2 - line.Y1 + 1) * scale, height - y);
+    if (w > 0 && h > 0) FillGrey(pixels, pitch, x, y, w, h, static_cast<std::uint8_t>(line.Grey));
   }
 }
 
@@ -311,7 +315,7 @@ void Win32Window::Paint(bool whole) {
     const bool covered = has_picture && pictures_.Slot(shown_slot_).Width >= VisibleWidth &&
                          pictures_.Slot(shown_slot_).Height >= VisibleHeight;
     if (!covered) FillGrey(pixels, pitch, 0, 0, framebuffer_->Width(), framebuffer_->Height(), 0);
-    DrawSunkenEdge(pixels, pitch, scale_);
+    DrawSunkenEdge(pixels, pitch, scale_, framebuffer_->Width(), framebuffer_->Height());
   }
   // The framebuffer may hold the picture already, made ready in the pause.
   if (has_picture && drawn_slot_ != shown_slot_) Draw(shown_slot_);
