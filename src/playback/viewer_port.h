@@ -9,8 +9,8 @@
 namespace velmo {
 
 // What playback needs from the window: a store of frames to show, queued
-// input, and a timed wait. Each front end's window implements it (SDL's on
-// X and Windows, Wayland's, the page's); tests use a fake.
+// input, and a timed wait. Each front end's window implements it (X's,
+// Wayland's, Windows', the page's); tests use a fake.
 class ViewerPort {
  public:
   using Clock = std::chrono::steady_clock;

@@ -20,7 +20,7 @@ Win32Framebuffer::Win32Framebuffer(HDC window_dc, int width, int height) : width
     const std::string reason = LastErrorText();
     if (memory_dc_ != nullptr) DeleteDC(memory_dc_);
     if (bitmap_ != nullptr) DeleteObject(bitmap_);
-    throw Win32Unavailable("cannot make the window's pixels (" + reason + ")");
+    throw Win32Unavailable("cannot draw in the window (" + reason + ")");
   }
   replaced_ = SelectObject(memory_dc_, bitmap_);
   pixels_ = static_cast<std::uint8_t*>(bits);
