@@ -21,7 +21,7 @@ function(velmo_include_root target base folder)
   target_include_directories(${target} PUBLIC "${root}")
 endfunction()
 
-# The same for a layer of src/: "viewer/sdl/name.h" and the like.
+# The same for a layer of src/: "viewer/x11/name.h" and the like.
 function(velmo_layer_include_root target folder)
   velmo_include_root(${target} src ${folder})
 endfunction()
@@ -39,16 +39,15 @@ set(VELMO_LAYERS
   "viewer/common|playback pictures window_rules process|"
   "viewer/x11|playback pictures window_rules process viewer/common|x11"
   "viewer/wayland|playback pictures window_rules process viewer/common|wayland"
-  "viewer/sdl|playback pictures window_rules process viewer/common|sdl windows"
+  "viewer/win32|playback pictures window_rules process viewer/common|windows"
   "viewer/browser|playback pictures window_rules|"
   "app|*|*")
 # How each toolkit's includes begin.
-set(VELMO_TOOLKIT_sdl "SDL")
 set(VELMO_TOOLKIT_x11 "X11/|xcb/")
 set(VELMO_TOOLKIT_wayland "wayland|libdecor|xkbcommon/")
 set(VELMO_TOOLKIT_windows "windows\\.h")
 set(VELMO_TOOLKIT_web "emscripten")
-set(VELMO_TOOLKITS sdl x11 wayland windows web)
+set(VELMO_TOOLKITS x11 wayland windows web)
 # The test kit, the tests and the benchmarks sit above every layer.
 set(VELMO_ABOVE_ALL_LAYERS kit tests bench)
 

@@ -127,8 +127,7 @@ velmo_release_llvm() {
 VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libturbojpeg0-dev libx11-dev libxext-dev libxrandr-dev
   libxinerama-dev libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev)
 
-# What the tests need on top: GoogleTest, Google Benchmark, SDL2 (the
-# Windows window's event translation is tested here too), a private X
+# What the tests need on top: GoogleTest, Google Benchmark, a private X
 # server with its keyboard data, and the X libraries the tests drive it with;
 # xrandr (x11-xserver-utils) to divide its screen into monitors;
 # a window manager (openbox) for a desktop's placement and frames; weston to
@@ -137,7 +136,7 @@ VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libturbojpeg0-dev libx11-dev lib
 # bus, dbus-run-session) as the other compositors people use, nested in Xvfb
 # as weston is; KWin, the one of them that offers a fractional output scale;
 # passwd for the unprivileged user sway insists on.
-VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libsdl2-dev xvfb xkb-data x11-xkb-utils
+VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xkb-data x11-xkb-utils
   x11-xserver-utils libx11-dev libxext-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo
   sway mutter kwin-wayland dbus passwd)
 
@@ -148,9 +147,9 @@ VELMO_RENDER_PACKAGES=(povray imagemagick)
 # Building velmo.exe for Windows (./windows): MinGW-w64's compilers with the
 # posix thread model (std::thread, std::future), nasm for TurboJPEG's SIMD
 # code, dpkg-dev for `apt-get source`, icotool for the .exe's icon; the Linux
-# build's SDL2 and TurboJPEG packages name the versions to build.
+# build's TurboJPEG package names the version to build.
 VELMO_WINDOWS_PACKAGES=(g++ cmake make pkg-config g++-mingw-w64-x86-64-posix nasm dpkg-dev icoutils
-  libsdl2-dev libturbojpeg0-dev)
+  libturbojpeg0-dev)
 
 # Testing it (./test --windows) and measuring it (bench/run --wine): Wine.
 VELMO_WINDOWS_TEST_PACKAGES=(wine wine64)

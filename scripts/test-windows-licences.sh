@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 with_member() {                # a member of another library, as the linker lists it
-  sed "/^Archive member included/a /usr/lib/x86_64-w64-mingw32/libz.a(inflate.o)\n                              libSDL2.a(SDL_rwops.c.obj) (inflate)" "$map"
+  sed "/^Archive member included/a /usr/lib/x86_64-w64-mingw32/libz.a(inflate.o)\n                              libturbojpeg.a(turbojpeg.c.obj) (inflate)" "$map"
 }
 with_object() {                # an object loaded whole
   sed '0,/^LOAD /s||LOAD /opt/vendor/lib/extra.o\nLOAD |' "$map"
@@ -27,7 +27,7 @@ cases=(
   "a library member no rule names|with_member|$notices|1|libz.a(inflate.o)"
   "an object loaded whole no rule names|with_object|$notices|1|/opt/vendor/lib/extra.o"
   "no winpthreads section|$map|without_section winpthreads|1|\"winpthreads\""
-  "no section for SDL2's yuv2rgb|$map|without_section SDL2: yuv2rgb|1|\"SDL2: yuv2rgb\""
+  "no section for GCC's runtime|$map|without_section GCC runtime libraries|1|\"GCC runtime libraries\""
   "no libjpeg-turbo section|$map|without_section libjpeg-turbo|1|\"libjpeg-turbo\""
 )
 failures=0

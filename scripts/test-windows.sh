@@ -28,8 +28,8 @@ source scripts/wine-prefix.sh
 velmo_wine_prefix_start
 
 echo "== The window tests against velmo.exe under Wine"
-# Left out, for what Wine does with the X server's pointer events (SDL's
-# event log, SDL_EVENT_LOGGING=2, shows both), unlike Windows:
+# Left out, for what Wine does with the X server's pointer events (as the
+# window's messages show), unlike Windows:
 # - a pointer move sent right after a button's release can reach the program
 #   before the release (press, a move with the button still held, then the
 #   release at the moved position), which makes the click a drag: the two

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds SDL2 and libjpeg-turbo as static libraries for 64-bit Windows from
-# Debian's own source packages, at the versions the Linux build uses, once:
-# each lands in a cache outside the repository, keyed by its source version,
+# Builds libjpeg-turbo as a static library for 64-bit Windows from Debian's
+# own source package, at the version the Linux build uses, once: it lands in
+# a cache outside the repository, keyed by its source version,
 #   ${XDG_CACHE_HOME:-~/.cache}/velmo-windows/<source>-<version>/
-# and a later run finds it there. Prints the two install prefixes, one a line.
+# and a later run finds it there. Prints its install prefix.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/velmo-windows"
@@ -132,15 +132,6 @@ cross_cmake() {
     { tail -n 40 "$log" >&2; exit 1; }
 }
 
-build_sdl2() {
-  local dir="$1" log="$1/build.log"
-  : >"$log"
-  cross_cmake "$log" -S "$dir/src" -B "$dir/build" -DCMAKE_INSTALL_PREFIX="$dir/prefix" \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
-  cmake --build "$dir/build" -j"$jobs" >>"$log" 2>&1 || { tail -n 40 "$log" >&2; exit 1; }
-  cmake --install "$dir/build" >>"$log" 2>&1
-}
-
 # Only TurboJPEG's static library is needed, with its SIMD code (nasm).
 build_turbojpeg() {
   local dir="$1" log="$1/build.log"
@@ -155,7 +146,7 @@ build_turbojpeg() {
   cp "$dir/build/pkgscripts/libturbojpeg.pc" "$dir/prefix/lib/pkgconfig/"
 }
 
-# Builds one library unless its cache entry is complete; prints its prefix.
+# Builds the library unless its cache entry is complete; prints its prefix.
 library() {
   local binary="$1" builder="$2" package version
   read -r package version <<<"$(source_of "$binary")"
@@ -172,5 +163,4 @@ library() {
   echo "$dir/prefix"
 }
 
-library libsdl2-dev build_sdl2
 library libturbojpeg0-dev build_turbojpeg

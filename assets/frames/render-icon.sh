@@ -21,8 +21,8 @@ SCENE="$HERE/scene/velmo.pov"
 OUT_DIR="$ROOT/assets/icons"
 SIZES=(16 24 32 48 64 128 256 512)
 # The program carries these inside itself, as plain R, G, B, A bytes row by
-# row: SDL has no PNG decoder, and the window needs them before any file could
-# be found. Task bars draw 16 to 48 px, window switchers up to 128 px.
+# row: the windows on X and Wayland take no PNG, and need them before any
+# file could be found. Task bars draw 16 to 48 px, window switchers up to 128 px.
 WINDOW_SIZES=(16 24 32 48 64 128)
 BIG=1024                       # render and compose at this size
 

@@ -1,13 +1,13 @@
 #include "app/open_front_end.h"
-#include "viewer/sdl/viewer_window.h"
+#include "viewer/win32/win32_window.h"
 
 namespace velmo {
 
-// Windows has one window, SDL's, whatever the front end asked for.
+// Windows has one window, its own, whatever the front end asked for.
 std::unique_ptr<ViewerPort> OpenFrontEnd(FrontEnd) {
   try {
-    return std::make_unique<ViewerWindow>();
-  } catch (const ViewerUnavailable& error) {
+    return std::make_unique<Win32Window>();
+  } catch (const Win32Unavailable& error) {
     throw FrontEndUnavailable(error.what());
   }
 }

@@ -20,8 +20,8 @@ PageArena::~PageArena() {
   if (data_ != nullptr) VirtualFree(data_, 0, MEM_RELEASE);
 }
 
-// SDL's framebuffer on Windows is a bitmap the system maps for it; the pages
-// come in as they are drawn.
+// The window's framebuffer on Windows is a DIB section the system maps for
+// it; the pages come in as they are drawn.
 void PrefaultForWriting(void*, std::size_t) {}
 
 void ReleaseReadOnlyPages(const void*, std::size_t) {}

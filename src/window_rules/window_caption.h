@@ -8,9 +8,9 @@ inline constexpr char WindowCaption[] =
     "Use: SpaceBar + - / * mouse , .      ESC to Quit";
 static_assert(sizeof(WindowCaption) - 1 == 111);
 
-// The window's own name, which SDL hands on as the program's name (to the
-// screensaver, say). The desktop matches the window to its menu entry by the
-// desktop id instead (VELMO_APP_ID, the X class and the Wayland app id).
+// The window's own name, as the page fills it in (its WINDOW_NAME). The
+// desktop matches the window to its menu entry by the desktop id instead
+// (VELMO_APP_ID, the X class and the Wayland app id).
 inline constexpr char WindowName[] = "VelmoSingleCylinderCylinderWall";
 
 }  // namespace velmo

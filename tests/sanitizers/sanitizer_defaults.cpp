@@ -16,7 +16,7 @@ __attribute__((used, visibility("default"))) const char* __ubsan_default_options
 
 // Leaks in third-party code only; our own code gets no exceptions.
 __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-  // A library that starts D-Bus for its desktop integration (SDL does)
+  // A library that starts D-Bus for its desktop integration
   // leaves dbus_shutdown() alone, since another library in the process might
   // still use D-Bus; the state libdbus keeps until then is not ours to free.
   return "leak:libdbus-1.so\n";

@@ -31,7 +31,7 @@ bool Holds(const Rect& outer, const Rect& inner) {
 class ViewerOnTwoMonitors : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
 
 TEST_P(ViewerOnTwoMonitors, OpensWholeAndCentredOnThePointersMonitor) {
-  if (!TestSetup().program.native) GTEST_SKIP() << "the Windows window is placed by SDL, under Wine";
+  if (!TestSetup().program.native) GTEST_SKIP() << "the Windows window is placed by the monitors Wine reports";
   const auto& [window_manager, pointer_on] = GetParam();
   const XvfbServer server({"3200x1080x24", window_manager},
                           {"1920/508x1080/286+0+0", "1280/338x1024/270+1920+0"});
