@@ -88,7 +88,7 @@ void BM_ShowOneFrame(benchmark::State& state) {
   std::optional<XWindow> window;
   try {
     window.emplace();
-  } catch (const XUnavailable& error) {
+  } catch (const WindowUnavailable& error) {
     state.SkipWithError(error.what());
     return;
   }
