@@ -6,6 +6,7 @@
 #include "viewer/common/deadline_wait.h"
 #include "viewer/common/native_window.h"
 #include "viewer/common/refresh_beat.h"
+#include "viewer/common/window_unavailable.h"
 #include "viewer/x11/x_input.h"
 
 namespace velmo {
