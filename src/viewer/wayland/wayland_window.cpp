@@ -194,8 +194,8 @@ void WaylandWindow::AwaitPlacing(bool or_client_side) {
   const auto give_up = Clock::now() + ShowLimit;
   while (!shell_->Configured() && !(or_client_side && shell_->ClientSide())) {
     if (Clock::now() >= give_up) {
-      throw WindowUnavailable("the Wayland compositor at WAYLAND_DISPLAY=" + DisplayName() + " did not place the window within " +
-                              std::to_string(ShowLimit.count()) + " seconds");
+      throw WindowUnavailable("the Wayland compositor at WAYLAND_DISPLAY=" + DisplayName() +
+                              " did not place the window within " + std::to_string(ShowLimit.count()) + " seconds");
     }
     Pump(give_up);
   }
@@ -380,7 +380,8 @@ void WaylandWindow::Pump(WaitLimit until) {
   if (decor != nullptr && libdecor_dispatch(decor, 0) < 0) EndForLostCompositor(display_);
   // A new scale (the window moved to another output) shows the picture again.
   const int fraction = Fraction();
-  if (screen_slot_ >= 0 && ((fraction != 0 ? 1 : Scale()) != screen_scale_ || fraction != screen_fraction_)) Resend();
+  const int scale = fraction != 0 ? 1 : Scale();
+  if (screen_slot_ >= 0 && (scale != screen_scale_ || fraction != screen_fraction_)) Resend();
   // A frame done or a buffer released may let the waiting picture go.
   SendDuePicture();
   wl_display_flush(display_);
