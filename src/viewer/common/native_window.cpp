@@ -85,8 +85,10 @@ std::optional<InputEvent> NativeWindow::WaitUntil(Clock::time_point limit, bool 
   // when it is due.
   PrepareExpectedFrame(limit);
   while (queued_.empty()) {
-    SendDuePicture();
+    // A screen that can take a picture takes the loop's next one, not one
+    // left waiting from before.
     if (for_screen && CanTakePicture()) break;
+    SendDuePicture();
     TakeDueInput(Clock::now());
     if (!queued_.empty()) break;
     // A picture waiting for the refresh, or input falling due, wakes the
