@@ -75,8 +75,6 @@ class NativeWindow : public ViewerPort {
   void Resend() { unsent_ = shown_slot_ >= 0; }
   // The shown picture went to the screen outside Present (a repaint).
   void Sent() { unsent_ = false; }
-  // Whether the shown picture still waits for the screen.
-  bool Unsent() const { return unsent_; }
   int ShownSlot() const { return shown_slot_; }
   std::deque<InputEvent>& Queue() { return queued_; }
   WindowPictures& Pictures() { return pictures_; }
