@@ -15,6 +15,7 @@
 #include "pictures/embedded_frames.h"
 #include "pictures/frame_store.h"
 #include "kit/xvfb_server.h"
+#include "viewer/common/window_unavailable.h"
 #include "viewer/x11/x_window.h"
 
 namespace velmo {
@@ -89,7 +90,7 @@ void BM_ShowOneFrame(benchmark::State& state) {
   std::optional<XWindow> window;
   try {
     window.emplace();
-  } catch (const XUnavailable& error) {
+  } catch (const WindowUnavailable& error) {
     state.SkipWithError(error.what());
     return;
   }

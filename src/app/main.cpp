@@ -24,7 +24,7 @@ std::unique_ptr<velmo::ViewerPort> OpenWindow() {
   for (std::size_t k = 0;; ++k) {
     try {
       return velmo::OpenFrontEnd(order[k]);
-    } catch (const velmo::FrontEndUnavailable&) {
+    } catch (const velmo::WindowUnavailable&) {
       if (k + 1 == order.size()) throw;
     }
   }
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     // The program ends at once, as a person who quits expects: the system
     // takes back the memory and drops the window.
     velmo::EndProgramNow(0);
-  } catch (const velmo::FrontEndUnavailable& error) {
+  } catch (const velmo::WindowUnavailable& error) {
     velmo::ReportError(error.what());
   } catch (const velmo::JpegError& error) {
     velmo::ReportError(std::string("a built-in frame cannot be shown: ") + error.what());

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 namespace velmo::testing {
 
@@ -35,6 +37,36 @@ std::string EndedOutsideItsPause(const std::vector<PaceLine>& lines, double paus
     return why.str();
   }
   return "its pace log tells no end";
+}
+
+double StopAndContinue(testkit::ChildProcess& process, std::chrono::milliseconds stopped) {
+  process.Freeze();
+  std::this_thread::sleep_for(stopped);
+  const double continued_s = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  process.Thaw();
+  return continued_s;
+}
+
+std::string StepsDueWhileStoppedLate(const std::vector<PaceLine>& lines, double continued_s, double pause_s) {
+  const PaceLine* before = nullptr;
+  const PaceLine* after = nullptr;
+  for (const PaceLine& line : lines) {
+    if (line.what != 's') continue;
+    if (line.at_s < continued_s) before = &line;
+    if (line.at_s >= continued_s && after == nullptr) after = &line;
+  }
+  if (before == nullptr || after == nullptr) return "its pace log has no step before the stop and after it";
+  // The step the program would make next after the continue, on the beat of
+  // its steps before the stop.
+  const double next_due_s = before->at_s + std::ceil((continued_s - before->at_s) / pause_s) * pause_s;
+  std::ostringstream why;
+  if (after->count < 2) {
+    why << "its first step after the continue was " << after->count << " step, not the steps due while it was stopped";
+  } else if (after->at_s >= next_due_s) {
+    why << "the " << after->count << " steps due while it was stopped came " << after->at_s - continued_s
+        << " s after the continue, once the next step was due (" << next_due_s - continued_s << " s after it)";
+  }
+  return why.str();
 }
 
 }  // namespace velmo::testing

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "kit/child_process.h"
 #include "kit/pace_log_lines.h"
 
 namespace velmo::testing {
@@ -32,5 +34,16 @@ class PaceLogFile {
 // its last step to its end, against `pause_s`, the pause after that step;
 // empty when it was. Where it logged no end, says so.
 std::string EndedOutsideItsPause(const std::vector<PaceLine>& lines, double pause_s);
+
+// Holds the program still (SIGSTOP) for `stopped`, then continues it
+// (SIGCONT); returns when it was continued, on the pace log's clock.
+double StopAndContinue(testkit::ChildProcess& process, std::chrono::milliseconds stopped);
+
+// Why the steps that fell due while the program was stopped, at one step a
+// `pause_s`, did not come at once when it was continued at `continued_s`:
+// in one line of several steps, before the step after them was due (by the
+// program's own steps before the stop). Empty when they did. A wait for a
+// length of time started afresh on continuing makes them late.
+std::string StepsDueWhileStoppedLate(const std::vector<PaceLine>& lines, double continued_s, double pause_s);
 
 }  // namespace velmo::testing

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "window_rules/picture_scale.h"
+#include "playback/playback_loop.h"
 #include "pace_log_file.h"
 #include "velmo_session.h"
 
@@ -63,6 +64,30 @@ TEST_F(RefreshTest, AtTheFastestPaceOnePictureARefreshAndThePauseShowsTheLastSte
   for (const PaceLine& line : sent) sent_in += line.at_s > from && line.at_s <= to;
   EXPECT_LE(sent_in, (to - from) * 60 + 2) << "pictures sent in " << to - from << " s";
   EXPECT_GT(steps_in, 2 * sent_in) << "steps in " << to - from << " s";
+}
+
+// A program stopped (SIGSTOP) and continued (SIGCONT) keeps its pace: its
+// waits end at points in time, so the steps that fell due while it was
+// stopped come at once, not a restarted pause later.
+TEST_F(RefreshTest, StoppedAndContinuedItMakesTheStepsDueAtOnce) {
+  VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+  const PaceLogFile log;
+  // The start pace, a step a second, as long as the pointer is off the window.
+  constexpr double kPauseS = StartDelay / 1e6;
+  x_->MovePointerOnScreen(0, 0);
+  double continued_s = 0;
+  {
+    VelmoSession::Options options;
+    options.env = {log.Variable()};
+    VelmoSession velmo = Start(options);
+    // Stopped just after a step, for two pauses and a fifth: the next step
+    // after the continue is due well before a pause restarted whole would end.
+    ASSERT_EQ(velmo.Record([](const auto& s) { return s.size() >= 2; }, milliseconds(10000)).size(), 2u);
+    continued_s = StopAndContinue(velmo.Process(), milliseconds(2200));
+    ASSERT_EQ(velmo.Record([](const auto& s) { return s.size() >= 2; }, milliseconds(10000)).size(), 2u)
+        << "plays on";
+  }
+  EXPECT_EQ(StepsDueWhileStoppedLate(log.Read(), continued_s, kPauseS), "");
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "pictures/embedded_frames.h"
 #include "pictures/jpeg_decoder.h"
 #include "kit/seat_proxy.h"
+#include "pace_log_file.h"
+#include "playback/playback_loop.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -484,6 +486,26 @@ TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
 // go of the devices that went, takes the new ones, and they steer it. The
 // compositor's connection runs through a proxy that makes its seats lose
 // their devices and regain them, as they would on a real unplug.
+// Stopped (SIGSTOP) and continued (SIGCONT), the program keeps its pace as
+// on X: the steps that fell due while it was stopped come at once.
+TEST_P(WaylandWindowTest, StoppedAndContinuedItMakesTheStepsDueAtOnce) {
+  const PaceLogFile log;
+  // The start pace, a step a second: the pointer is off the window.
+  constexpr double kPauseS = StartDelay / 1e6;
+  double continued_s = 0;
+  {
+    VelmoOptions options;
+    options.env = {log.Variable()};
+    VelmoSession velmo = Start(options);
+    // Stopped just after a step, for two pauses and a fifth: the next step
+    // after the continue is due well before a pause restarted whole would end.
+    WaitForPlaying(velmo);
+    continued_s = StopAndContinue(velmo.Process(), milliseconds(2200));
+    WaitForPlaying(velmo);
+  }
+  EXPECT_EQ(StepsDueWhileStoppedLate(log.Read(), continued_s, kPauseS), "");
+}
+
 class WaylandSeatChangeTest : public WaylandWindowTest {};
 
 TEST_P(WaylandSeatChangeTest, AKeyboardAndAPointerThatComeBackSteerIt) {

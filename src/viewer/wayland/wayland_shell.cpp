@@ -9,6 +9,7 @@
 #include "window_rules/picture_scale.h"
 #include "window_rules/window_caption.h"
 #include "process/process.h"
+#include "viewer/common/window_unavailable.h"
 #include "viewer/wayland/wayland_window.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -137,9 +138,9 @@ void WaylandShell::MakeLibdecorFrame(wl_surface* surface) {
   // Only where the compositor offers no title bar of its own: libdecor
   // draws one (with its plugin: cairo, pango, fonts).
   decor_ = libdecor_new(display_, const_cast<libdecor_interface*>(&Callbacks::kDecor));
-  if (decor_ == nullptr) throw WaylandUnavailable("cannot make the window's title bar on Wayland");
+  if (decor_ == nullptr) throw WindowUnavailable("cannot make the window's title bar on Wayland");
   frame_ = libdecor_decorate(decor_, surface_, const_cast<libdecor_frame_interface*>(&Callbacks::kFrameEvents), this);
-  if (frame_ == nullptr) throw WaylandUnavailable("cannot make the window's title bar on Wayland");
+  if (frame_ == nullptr) throw WindowUnavailable("cannot make the window's title bar on Wayland");
   libdecor_frame_set_title(frame_, WindowCaption);
   libdecor_frame_set_app_id(frame_, VELMO_APP_ID);
   // A fixed size: tiling compositors float the window rather than stretch it.

@@ -44,7 +44,7 @@ class WaylandShell {
   // (then DropToplevel, and libdecor takes a new surface).
   void MakeToplevel(wl_surface* surface);
   void DropToplevel();
-  // `surface` in libdecor's frame. Throws WaylandUnavailable.
+  // `surface` in libdecor's frame. Throws WindowUnavailable.
   void MakeLibdecorFrame(wl_surface* surface);
 
   bool Configured() const { return configured_; }

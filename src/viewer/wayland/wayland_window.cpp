@@ -8,14 +8,13 @@
 #include <wayland-cursor.h>
 
 #include <algorithm>
-#include <functional>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
-#include "window_rules/input_queue.h"
 #include "window_rules/picture_scale.h"
 #include "window_rules/window_caption.h"
 #include "viewer/wayland/buffer_drawing.h"
@@ -122,7 +121,7 @@ struct WaylandWindow::Callbacks {
   static void SurfaceLeave(void* data, wl_surface*, wl_output* output) { Of(data).entered_.erase(output); }
   static constexpr wl_surface_listener kSurface{.enter = SurfaceEnter, .leave = SurfaceLeave};
   // The scale the compositor would have the window drawn at (120ths); a
-  // change shows at the next Paint.
+  // change shows at the next Pump.
   static void PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
     Of(data).preferred_scale_ = static_cast<int>(scale);
   }
@@ -152,21 +151,21 @@ void WaylandWindow::Open() {
   const std::string name = DisplayName();
   display_ = wl_display_connect(nullptr);
   if (display_ == nullptr) {
-    throw WaylandUnavailable("cannot reach the display WAYLAND_DISPLAY=" + name + " to open the window on");
+    throw WindowUnavailable("cannot reach the display WAYLAND_DISPLAY=" + name + " to open the window on");
   }
   registry_ = wl_display_get_registry(display_);
-  shell_ = std::make_unique<WaylandShell>(display_, registry_, queued_);
+  shell_ = std::make_unique<WaylandShell>(display_, registry_, Queue());
   wl_registry_add_listener(registry_, &Callbacks::kRegistry, this);
   // The globals, then what the seat and outputs say about themselves.
   if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
-    throw WaylandUnavailable("cannot reach the display WAYLAND_DISPLAY=" + name + " to open the window on");
+    throw WindowUnavailable("cannot reach the display WAYLAND_DISPLAY=" + name + " to open the window on");
   }
   if (seats_.empty()) {
-    throw WaylandUnavailable("the Wayland compositor at WAYLAND_DISPLAY=" + name +
+    throw WindowUnavailable("the Wayland compositor at WAYLAND_DISPLAY=" + name +
                              " has no seat (no keyboard or pointer) to steer the window with");
   }
   if (compositor_ == nullptr || shm_ == nullptr) {
-    throw WaylandUnavailable("the Wayland compositor at WAYLAND_DISPLAY=" + name +
+    throw WindowUnavailable("the Wayland compositor at WAYLAND_DISPLAY=" + name +
                              " offers no surfaces in shared memory to show the pictures in");
   }
   buffers_ = std::make_unique<ShmBuffers>(shm_);
@@ -177,7 +176,7 @@ void WaylandWindow::Open() {
   // library and fonts for a title bar of its own, is not started.
   if (shell_->OffersTitleBars()) {
     shell_->MakeToplevel(surface_);
-    while (!shell_->Configured() && !shell_->ClientSide()) Pump(std::nullopt);
+    AwaitPlacing(true);
     if (shell_->Configured()) return;
     // It wants the window to draw its own after all: libdecor does, on a
     // surface that has had no role yet.
@@ -186,7 +185,20 @@ void WaylandWindow::Open() {
     MakeSurface();
   }
   shell_->MakeLibdecorFrame(surface_);
-  while (!shell_->Configured()) Pump(std::nullopt);
+  AwaitPlacing(false);
+}
+
+void WaylandWindow::AwaitPlacing(bool or_client_side) {
+  // Until then no picture may be shown: a compositor that never places the
+  // window leaves it nothing to do here.
+  const auto give_up = Clock::now() + ShowLimit;
+  while (!shell_->Configured() && !(or_client_side && shell_->ClientSide())) {
+    if (Clock::now() >= give_up) {
+      throw WindowUnavailable("the Wayland compositor at WAYLAND_DISPLAY=" + DisplayName() +
+                              " did not place the window within " + std::to_string(ShowLimit.count()) + " seconds");
+    }
+    Pump(give_up);
+  }
 }
 
 void WaylandWindow::MakeSurface() {
@@ -237,23 +249,6 @@ void WaylandWindow::Close() {
   arrow_surface_ = nullptr, arrow_theme_ = nullptr;
 }
 
-void WaylandWindow::LoadFrame(int slot) {
-  pictures_.Load(slot);
-}
-
-void WaylandWindow::ShowFrame(int slot) {
-  // The same picture again (as in every pause while paused) is no step.
-  if (slot != shown_slot_) pictures_.Pace().Stepped(slot);
-  shown_slot_ = slot;
-  Paint();
-}
-
-void WaylandWindow::ShowSteps(int slot, std::int64_t steps) {
-  pictures_.Pace().Stepped(slot, steps);
-  shown_slot_ = slot;
-  Paint();
-}
-
 int WaylandWindow::Scale() const {
   // The largest scale of the outputs the window is on; before it is on
   // any, of all outputs, so the first picture is likely right already.
@@ -288,28 +283,35 @@ void WaylandWindow::DrawInto(ShmBuffer& buffer, int slot) {
     buffer.Slot = -1;
   }
   // Only what differs from the picture the buffer holds is drawn.
-  const PictureArea area = pictures_.Difference(buffer.Slot, slot);
+  WindowPictures& pictures = Pictures();
+  const PictureArea area = pictures.Difference(buffer.Slot, slot);
   if (!area.Empty()) {
     if (grid == nullptr && buffer.Scale == 1) {
-      pictures_.Convert(slot, area, buffer.Pixels + SurfaceBorder * buffer.Pitch + SurfaceBorder * 4, buffer.Pitch,
+      pictures.Convert(slot, area, buffer.Pixels + SurfaceBorder * buffer.Pitch + SurfaceBorder * 4, buffer.Pitch,
                         PixelOrder::Bgrx);
     } else {
       // At scale 1 first, then into the buffer's pixels.
-      const auto staged = pictures_.Stage(slot, area, PixelOrder::Bgrx);
+      const auto staged = pictures.Stage(slot, area, PixelOrder::Bgrx);
       DrawPictureArea(staged.Corner, staged.Pitch, area, buffer, grid);
     }
   }
   buffer.Slot = slot;
 }
 
-void WaylandWindow::Paint() {
+bool WaylandWindow::CanTakePicture() const {
   // One picture per refresh of the display: the next waits for the
-  // compositor's word that the last one is being shown.
-  if (shell_ == nullptr || !shell_->Configured() || frame_callback_ != nullptr) return;
-  if (shown_slot_ < 0 || !pictures_.Loaded(shown_slot_)) return;
+  // compositor's word that the last one is being shown, and a buffer free
+  // to draw it in.
+  return shell_ != nullptr && shell_->Configured() && frame_callback_ == nullptr && buffers_->AnyFree();
+}
+
+bool WaylandWindow::Present() {
+  WindowPictures& pictures = Pictures();
+  const int shown_slot = ShownSlot();
+  if (shown_slot < 0 || !pictures.Loaded(shown_slot)) return true;
   const int fraction = Fraction();
   const int scale = fraction != 0 ? 1 : Scale();
-  if (shown_slot_ == screen_slot_ && scale == screen_scale_ && fraction == screen_fraction_) return;
+  if (shown_slot == screen_slot_ && scale == screen_scale_ && fraction == screen_fraction_) return true;
   ShmBuffer* buffer = nullptr;
   try {
     buffer = buffers_->Free(ClientWidth, ClientHeight, scale, fraction);
@@ -317,8 +319,8 @@ void WaylandWindow::Paint() {
     EndProgramSaying(error.what(), 1);
   }
   // Both buffers still on screen or being read: the next release brings it back here.
-  if (buffer == nullptr) return;
-  DrawInto(*buffer, shown_slot_);
+  if (buffer == nullptr) return false;
+  DrawInto(*buffer, shown_slot);
   if (scale != screen_scale_) wl_surface_set_buffer_scale(surface_, scale);
   // At a fractional scale the buffer holds the device pixels and the
   // viewport shows it at the window's size: on the screen, one buffer pixel
@@ -334,27 +336,28 @@ void WaylandWindow::Paint() {
     const BufferRect r =
         whole ? BufferRect{0, 0, buffer->Width, buffer->Height}
               : PictureBufferArea(*buffer, fraction != 0 ? &GridAt(fraction) : nullptr,
-                                  pictures_.Difference(screen_slot_, shown_slot_));
+                                  pictures.Difference(screen_slot_, shown_slot));
     wl_surface_damage_buffer(surface_, r.X1, r.Y1, r.X2 - r.X1, r.Y2 - r.Y1);
   }
   frame_callback_ = wl_surface_frame(surface_);
   wl_callback_add_listener(frame_callback_, &Callbacks::kFrame, this);
   wl_surface_commit(surface_);
   buffer->Busy = true;
-  screen_slot_ = shown_slot_;
+  screen_slot_ = shown_slot;
   screen_scale_ = scale;
   screen_fraction_ = fraction;
-  pictures_.Pace().Sent(shown_slot_);
+  pictures.Pace().Sent(shown_slot);
+  return true;
 }
 
-void WaylandWindow::Pump(std::optional<Clock::time_point> until) {
+void WaylandWindow::Pump(WaitLimit until) {
   while (wl_display_prepare_read(display_) != 0) {
     if (wl_display_dispatch_pending(display_) < 0) EndForLostCompositor(display_);
   }
   // libdecor's plugin may have a connection of its own to wait on (its
   // contract: poll libdecor_get_fd, then libdecor_dispatch).
   libdecor* decor = shell_ != nullptr ? shell_->Decor() : nullptr;
-  pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {-1, POLLIN, 0}};
+  std::array<pollfd, 2> fds{{{wl_display_get_fd(display_), POLLIN, 0}, {-1, POLLIN, 0}}};
   pollfd& fd = fds[0];
   if (decor != nullptr && libdecor_get_fd(decor) != fd.fd) fds[1].fd = libdecor_get_fd(decor);
   // What is still to go out goes first; a full socket is waited on too.
@@ -365,14 +368,7 @@ void WaylandWindow::Pump(std::optional<Clock::time_point> until) {
     }
     fd.events |= POLLOUT;
   }
-  timespec timeout{};
-  if (until) {
-    const auto left = std::max(Clock::duration::zero(), *until - Clock::now());
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-    timeout.tv_sec = static_cast<time_t>(seconds.count());
-    timeout.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
-  }
-  const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, until ? &timeout : nullptr, nullptr);
+  const int ready = wait_.Wait(fds, until);
   if ((fd.revents & POLLIN) != 0) {
     if (wl_display_read_events(display_) < 0) EndForLostCompositor(display_);
   } else {
@@ -382,10 +378,18 @@ void WaylandWindow::Pump(std::optional<Clock::time_point> until) {
   if (wl_display_dispatch_pending(display_) < 0) EndForLostCompositor(display_);
   // What came for libdecor's title bar: read already, or to be read without waiting.
   if (decor != nullptr && libdecor_dispatch(decor, 0) < 0) EndForLostCompositor(display_);
-  last_read_ = Clock::now();
+  // A new scale (the window moved to another output) shows the picture again.
+  const int fraction = Fraction();
+  const int scale = fraction != 0 ? 1 : Scale();
+  if (screen_slot_ >= 0 && (scale != screen_scale_ || fraction != screen_fraction_)) Resend();
   // A frame done or a buffer released may let the waiting picture go.
-  Paint();
+  SendDuePicture();
   wl_display_flush(display_);
+}
+
+void WaylandWindow::ServeRead() {
+  // What came in since the last read (libdecor may have read it).
+  if (wl_display_dispatch_pending(display_) < 0) EndForLostCompositor(display_);
 }
 
 void WaylandWindow::ShowThemeArrow(wl_pointer* pointer, std::uint32_t serial) {
@@ -417,52 +421,16 @@ void WaylandWindow::ShowThemeArrow(wl_pointer* pointer, std::uint32_t serial) {
                         static_cast<std::int32_t>(image->hotspot_y) / scale);
 }
 
-void WaylandWindow::TakeRepeats() {
-  const auto now = Clock::now();
+void WaylandWindow::TakeDueInput(Clock::time_point now) {
   for (const auto& seat : seats_) seat->TakeRepeats(now);
 }
 
-std::optional<InputEvent> WaylandWindow::PollEvent() {
-  if (queued_.empty()) {
-    // At the fastest pace the loop asks after every step, a few dozen
-    // microseconds apart: what came in since the last read is taken; the
-    // socket is read again once a little time has passed.
-    const auto now = Clock::now();
-    if (now - last_read_ >= std::chrono::microseconds(500)) {
-      Pump(now);
-    } else if (wl_display_dispatch_pending(display_) < 0) {
-      EndForLostCompositor(display_);
-    }
-    TakeRepeats();
+std::optional<ViewerPort::Clock::time_point> WaylandWindow::NextDueInput() const {
+  std::optional<Clock::time_point> next;
+  for (const auto& seat : seats_) {
+    if (const auto repeat = seat->NextRepeat()) next = next ? std::min(*next, *repeat) : *repeat;
   }
-  return TakeFirst(queued_);
+  return next;
 }
-
-std::optional<InputEvent> WaylandWindow::WaitEvent(Clock::time_point deadline) {
-  return WaitUntil(deadline, [] { return false; });
-}
-
-std::optional<InputEvent> WaylandWindow::WaitForScreen(Clock::time_point deadline) {
-  // The compositor can take a picture once it has said the last one is
-  // being shown and a buffer is free to draw the next in.
-  return WaitUntil(deadline, [&] {
-    return shell_ != nullptr && shell_->Configured() && frame_callback_ == nullptr && buffers_->AnyFree();
-  });
-}
-
-std::optional<InputEvent> WaylandWindow::WaitUntil(Clock::time_point deadline, const std::function<bool()>& done) {
-  while (queued_.empty() && !done()) {
-    TakeRepeats();
-    if (!queued_.empty() || Clock::now() >= deadline) break;
-    auto until = deadline;
-    for (const auto& seat : seats_) {
-      if (const auto repeat = seat->NextRepeat()) until = std::min(until, *repeat);
-    }
-    Pump(until);
-  }
-  return TakeFirst(queued_);
-}
-
-ViewerPort::Clock::time_point WaylandWindow::Now() { return Clock::now(); }
 
 }  // namespace velmo

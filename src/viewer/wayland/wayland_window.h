@@ -2,18 +2,16 @@
 
 #include <deque>
 #include <map>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "window_rules/fractional_scale.h"
 #include "window_rules/pointer_input.h"
-#include "playback/viewer_port.h"
-#include "viewer/common/window_pictures.h"
+#include "viewer/common/deadline_wait.h"
+#include "viewer/common/native_window.h"
+#include "viewer/common/window_unavailable.h"
 #include "viewer/wayland/shm_buffers.h"
 #include "viewer/wayland/wayland_seat.h"
 #include "viewer/wayland/wayland_shell.h"
@@ -35,12 +33,6 @@ struct wp_viewporter;
 
 namespace velmo {
 
-// No window could be opened on Wayland: the reason, in one line, and whether
-// another display may still do.
-struct WaylandUnavailable : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 // The program's one window as a native Wayland client: the picture unscaled
 // (at an output scale of N each picture pixel an exact N x N block; at a
 // fractional scale the compositor prefers, in device pixels by nearest
@@ -48,32 +40,28 @@ struct WaylandUnavailable : std::runtime_error {
 // the compositor can show a new picture; the title bar the compositor's own where it draws
 // one (xdg-decoration, the window then an xdg-shell toplevel of its own),
 // libdecor's where it does not.
-class WaylandWindow final : public ViewerPort, private SeatOwner {
+class WaylandWindow final : public NativeWindow, private SeatOwner {
  public:
   // Connects to the compositor WAYLAND_DISPLAY names and opens the window.
-  // Throws WaylandUnavailable with a one-line reason.
+  // Throws WindowUnavailable with a one-line reason.
   WaylandWindow();
   ~WaylandWindow() override;
-  WaylandWindow(const WaylandWindow&) = delete;
-  WaylandWindow& operator=(const WaylandWindow&) = delete;
-
-  void LoadFrame(int slot) override;
-  void ShowFrame(int slot) override;
-  bool ShowsAtRefresh() const override { return true; }
-  void ShowSteps(int slot, std::int64_t steps) override;
-  void LoopEnded() override { pictures_.Pace().Ended(shown_slot_); }
-  std::optional<InputEvent> PollEvent() override;
-  std::optional<InputEvent> WaitEvent(Clock::time_point deadline) override;
-  std::optional<InputEvent> WaitForScreen(Clock::time_point deadline) override;
-  Clock::time_point Now() override;
 
   // What the compositor and libdecor call back; public for their C listeners.
   struct Callbacks;
 
  private:
-  // The next input event, waiting for it until `deadline` or until `done`
-  // says there is no more to wait for; key repeats are served on the way.
-  std::optional<InputEvent> WaitUntil(Clock::time_point deadline, const std::function<bool()>& done);
+  // NativeWindow's steps. The compositor says when it can show another
+  // picture (the last one's frame done, a buffer free): no refresh kept by
+  // the clock. Key repeats are the window's own, due by the clock.
+  void Pump(WaitLimit until) override;
+  void ServeRead() override;
+  bool CanTakePicture() const override;
+  std::optional<Clock::time_point> NextRefresh() const override { return std::nullopt; }
+  bool Present() override;
+  void TakeDueInput(Clock::time_point now) override;
+  std::optional<Clock::time_point> NextDueInput() const override;
+
   // Connects and opens the window; Close takes down whatever of it exists.
   void Open();
   void Close();
@@ -81,13 +69,8 @@ class WaylandWindow final : public ViewerPort, private SeatOwner {
   // compositor offers that; DropSurface takes them down.
   void MakeSurface();
   void DropSurface();
-  // Reads and handles what the compositor sent, waiting for it until
-  // `until` at the latest (not at all when it has passed); ends the program
-  // when the connection is lost.
-  void Pump(std::optional<Clock::time_point> until);
-  // Puts the picture to be shown on screen, if the compositor is ready for
-  // a new one and a buffer is free; otherwise a later Pump does.
-  void Paint();
+  // Pumps until the shell has the window placed, or gives up.
+  void AwaitPlacing(bool or_client_side);
   void DrawInto(ShmBuffer& buffer, int slot);
   int Scale() const;
   // The fractional scale (120ths) to draw device pixels at; 0 where the
@@ -99,11 +82,9 @@ class WaylandWindow final : public ViewerPort, private SeatOwner {
   wl_surface* PictureSurface() const override { return surface_; }
   wp_cursor_shape_manager_v1* CursorShapes() const override { return cursor_shapes_; }
   void ShowThemeArrow(wl_pointer* pointer, std::uint32_t serial) override;
-  std::deque<InputEvent>& Queue() override { return queued_; }
+  std::deque<InputEvent>& Queue() override { return NativeWindow::Queue(); }
   PointerRules& Rules() override { return pointer_rules_; }
-  void TakeRepeats();
 
-  WindowPictures pictures_;  // first: frame 0 is decoded while the window opens
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
@@ -127,14 +108,12 @@ class WaylandWindow final : public ViewerPort, private SeatOwner {
   std::unique_ptr<WaylandShell> shell_;
   std::unique_ptr<ShmBuffers> buffers_;
   wl_callback* frame_callback_ = nullptr;  // the compositor is not yet ready for another picture
-  int shown_slot_ = -1;                    // the picture to be on screen
   int screen_slot_ = -1;                   // the picture last sent to the compositor
   int screen_scale_ = 0;                   // and the scale it was sent at
   int screen_fraction_ = 0;                // or the fractional one (120ths), 0 at a whole scale
-  Clock::time_point last_read_{};          // when the socket was last read
+  DeadlineWait wait_;
 
   PointerRules pointer_rules_;
-  std::deque<InputEvent> queued_;
   // Where the compositor offers cursor shapes: the arrow by name, no theme.
   wp_cursor_shape_manager_v1* cursor_shapes_ = nullptr;
   wl_cursor_theme* arrow_theme_ = nullptr;

@@ -1,17 +1,19 @@
 #include "viewer/x11/x_display.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
-#include <cstdlib>
 #include <vector>
 
 #include "process/process.h"
 #include "viewer/x11/x_monitors.h"
+#include "window_rules/desktop_scale.h"
 
 namespace velmo {
 namespace {
@@ -23,14 +25,18 @@ int ReportLostDisplay(Display* display) {
                    1);
 }
 
-// The program's window, once it is open.
-Window g_window = 0;
-
+// Where the display keeps the program's window for the refusal handler,
+// which Xlib hands only the display: in the display's own context table,
+// under a name that stands for the same context on every call.
+XContext WindowContext() { return XStringToContext(const_cast<char*>("velmo window")); }
 // Xlib calls this for a request the server refused. Requests for a window
 // that has gone are refused until the program learns it has; anything
 // else ends the program as Xlib's own handler would, in the program's words.
 int ReportRefusedRequest(Display* display, XErrorEvent* error) {
-  if ((error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == g_window) {
+  XPointer window = nullptr;
+  if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+      XFindContext(display, DefaultRootWindow(display), WindowContext(), &window) == 0 &&
+      error->resourceid == reinterpret_cast<XID>(window)) {
     EndForDestroyedWindow();
   }
   char reason[160];
@@ -58,24 +64,11 @@ std::vector<long> RootCardinals(Display* display, Atom name) {
 
 }  // namespace
 
-XAtoms InternAtoms(Display* display) {
-  // In the order of XAtoms' members.
-  const char* names[] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",           "_NET_WM_PING",
-                         "UTF8_STRING",         "_NET_WM_NAME",               "_NET_WM_ICON_NAME",
-                         "_NET_WM_PID",         "_NET_WM_WINDOW_TYPE",        "_NET_WM_WINDOW_TYPE_NORMAL",
-                         "_NET_WORKAREA",       "_NET_CURRENT_DESKTOP",       "_NET_SUPPORTING_WM_CHECK",
-                         "_NET_ACTIVE_WINDOW",  "_NET_WM_ICON"};
-  Atom atoms[std::size(names)] = {};
-  XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
-  return {atoms[0], atoms[1], atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],
-          atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13]};
-}
-
 DisplayConnection OpenDisplay() {
   const char* name = std::getenv("DISPLAY");
-  if (name == nullptr) throw XUnavailable("no display to open the window on (DISPLAY is not set)");
+  if (name == nullptr) throw WindowUnavailable("no display to open the window on (DISPLAY is not set)");
   DisplayConnection display(XOpenDisplay(nullptr));
-  if (!display) throw XUnavailable(std::string("cannot reach the display DISPLAY=") + name + " to open the window on");
+  if (!display) throw WindowUnavailable(std::string("cannot reach the display DISPLAY=") + name + " to open the window on");
   XSetIOErrorHandler(ReportLostDisplay);
   return display;
 }
@@ -93,7 +86,7 @@ DrawingVisual ChooseDrawingVisual(Display* display) {
       XMatchVisualInfo(display, screen, 32, TrueColor, &info) != 0) {
     return {info.visual, info.depth, false};
   }
-  throw XUnavailable("cannot show the pictures: the X screen has " + std::to_string(own_depth) +
+  throw WindowUnavailable("cannot show the pictures: the X screen has " + std::to_string(own_depth) +
                      "-bit colour and no 24- or 32-bit TrueColor visual to draw the pictures in");
 }
 
@@ -115,8 +108,8 @@ ScreenArea UsableArea(Display* display, const XAtoms& atoms) {
   return {area.X, area.Y, area.Width, area.Height};
 }
 
-void EndProgramOnRefusal(Window window) {
-  g_window = window;
+void EndProgramOnRefusal(Display* display, Window window) {
+  XSaveContext(display, DefaultRootWindow(display), WindowContext(), reinterpret_cast<XPointer>(window));
   XSetErrorHandler(ReportRefusedRequest);
 }
 
@@ -128,6 +121,12 @@ void EndForDestroyedWindow() { EndProgramSaying("the window was destroyed by ano
 std::string XResources(Display* display) {
   const char* resources = XResourceManagerString(display);
   return resources != nullptr ? resources : "";
+}
+
+int DesktopScale(Display* display) {
+  if (const auto scale = ScaleFromGdkScale(std::getenv("GDK_SCALE"))) return *scale;
+  const auto dpi = XftDpiFromResources(XResources(display));
+  return dpi ? IntegerScaleForDpi(*dpi) : 1;
 }
 
 double RefreshRateHz(Display* display, Window window, int width, int height) {
@@ -166,24 +165,6 @@ double RefreshRateHz(Display* display, Window window, int width, int height) {
   }
   XRRFreeScreenResources(resources);
   return under_centre > 0 ? under_centre : fastest;
-}
-
-void OfferIconSizes(Display* display, Window window, const XAtoms& atoms, std::span<const EmbeddedIcon> icons) {
-  // Each size: width, height, then one 0xAARRGGBB value per pixel. Xlib takes
-  // 32-bit property items as longs, whatever the width of a long.
-  std::vector<unsigned long> data;
-  for (const EmbeddedIcon& icon : icons) {
-    data.push_back(static_cast<unsigned long>(icon.Size));
-    data.push_back(static_cast<unsigned long>(icon.Size));
-    for (std::size_t i = 0; i + 3 < icon.Rgba.size(); i += 4) {
-      data.push_back(static_cast<unsigned long>(icon.Rgba[i + 3]) << 24 |
-                     static_cast<unsigned long>(icon.Rgba[i]) << 16 |
-                     static_cast<unsigned long>(icon.Rgba[i + 1]) << 8 | icon.Rgba[i + 2]);
-    }
-  }
-  if (data.empty()) return;
-  XChangeProperty(display, window, atoms.Icon, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
 }
 
 }  // namespace velmo

@@ -3,11 +3,10 @@
 #include <X11/Xlib.h>
 
 #include <memory>
-#include <span>
 #include <string>
 
-#include "viewer/common/embedded_icons.h"
-#include "viewer/x11/x_unavailable.h"
+#include "viewer/common/window_unavailable.h"
+#include "viewer/x11/x_atoms.h"
 
 namespace velmo {
 
@@ -16,21 +15,13 @@ struct DisplayCloser {
 };
 using DisplayConnection = std::unique_ptr<Display, DisplayCloser>;
 
-// The atoms the window and the desktop speak by, interned together: one
-// round trip to the display instead of one each.
-struct XAtoms {
-  Atom Protocols, DeleteWindow, Ping, Utf8String, Name, IconName, Pid, WindowType, WindowTypeNormal, WorkArea,
-      CurrentDesktop, SupportingWmCheck, ActiveWindow, Icon;
-};
-XAtoms InternAtoms(Display* display);
-
 // Connects to DISPLAY. From then on a lost connection ends the program in
-// one line. Throws XUnavailable saying which display could not be reached.
+// one line. Throws WindowUnavailable saying which display could not be reached.
 DisplayConnection OpenDisplay();
 
 // A visual the pictures can be drawn in true colour: the screen's own where
 // it is one, else a 24- or 32-bit TrueColor one (a 30-bit deep-colour
-// screen offers one beside its own). Throws XUnavailable saying why not.
+// screen offers one beside its own). Throws WindowUnavailable saying why not.
 struct DrawingVisual {
   Visual* Kind = nullptr;
   int Depth = 0;
@@ -48,17 +39,19 @@ ScreenArea UsableArea(Display* display, const XAtoms& atoms);
 
 // Refused requests for `window` that has gone, and its DestroyNotify, end
 // the program as closed by the desktop; any other refusal ends it in one line.
-void EndProgramOnRefusal(Window window);
+void EndProgramOnRefusal(Display* display, Window window);
 [[noreturn]] void EndForDestroyedWindow();
 
 // The desktop's X resources (RESOURCE_MANAGER on the root window).
 std::string XResources(Display* display);
 
+// Device pixels a picture pixel, each way, as GTK has it on X: GDK_SCALE
+// first, else the density the desktop sets in Xft.dpi.
+int DesktopScale(Display* display);
+
 // How often the screen under the window's centre shows a new picture, in
 // Hz; 0 when the display does not say.
 double RefreshRateHz(Display* display, Window window, int width, int height);
 
-// Sets _NET_WM_ICON to every size of the icon.
-void OfferIconSizes(Display* display, Window window, const XAtoms& atoms, std::span<const EmbeddedIcon> icons);
 
 }  // namespace velmo

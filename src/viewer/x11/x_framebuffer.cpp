@@ -64,7 +64,7 @@ XFramebuffer::XFramebuffer(Display* display, Visual* visual, int depth, int widt
   }
   if (!shared_) {
     image_ = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, w, h, 32, 0);
-    if (image_ == nullptr) throw XUnavailable("cannot draw in the window (no image of its size)");
+    if (image_ == nullptr) throw WindowUnavailable("cannot draw in the window (no image of its size)");
     own_.resize(static_cast<std::size_t>(image_->bytes_per_line) * h);
     image_->data = reinterpret_cast<char*>(own_.data());
   }

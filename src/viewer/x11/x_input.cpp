@@ -1,5 +1,7 @@
 #include "viewer/x11/x_input.h"
 
+#include <algorithm>
+
 #include "window_rules/utf8.h"
 #include "playback/keyboard_commands.h"
 
@@ -23,24 +25,11 @@ void XInput::Append(const XEvent& event, unsigned long close_atom, std::deque<In
       }
       break;
     case kXKeyPress: {
-      // Escape is the one key that types nothing; every other command comes
-      // from the typed characters (any layout, the keypad with Num Lock),
-      // so no key acts twice. Held down, a key types again as the server
-      // repeats it.
       XKeyEvent key = event.xkey;
       char text[32];
       KeySym keysym = NoSymbol;
       const int length = XLookupString(&key, text, sizeof text, &keysym, nullptr);
-      if (keysym == XK_Escape) {
-        queue.push_back(KeyPress{EscapeCode});
-        break;
-      }
-      // Latin-1 characters, as XLookupString gives them; control characters
-      // type nothing here.
-      for (int i = 0; i < length; ++i) {
-        const auto code = static_cast<unsigned char>(text[i]);
-        if (code >= 0x20 && code != 0x7F) queue.push_back(KeyPress{static_cast<char16_t>(code)});
-      }
+      AppendKey(keysym, std::string_view(text, static_cast<std::size_t>(std::max(length, 0))), queue);
       break;
     }
     case MotionNotify:
@@ -63,6 +52,21 @@ void XInput::Append(const XEvent& event, unsigned long close_atom, std::deque<In
       break;
     default:
       break;
+  }
+}
+
+void XInput::AppendKey(unsigned long keysym, std::string_view typed, std::deque<InputEvent>& queue) {
+  // Escape is the one key that types nothing; every other command comes
+  // from the typed characters (any layout, the keypad with Num Lock), so no
+  // key acts twice. Held down, a key types again as the server repeats it.
+  if (keysym == XK_Escape) {
+    queue.push_back(KeyPress{EscapeCode});
+    return;
+  }
+  // Latin-1 characters; control characters type nothing here.
+  for (const char c : typed) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code != 0x7F) queue.push_back(KeyPress{static_cast<char16_t>(code)});
   }
 }
 

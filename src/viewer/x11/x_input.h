@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <string_view>
 
 #include "window_rules/pointer_input.h"
 #include "playback/input_event.h"
@@ -19,6 +20,10 @@ class XInput {
   // Appends the input events one X event stands for; none for events that
   // steer nothing. `close_atom` is WM_DELETE_WINDOW.
   void Append(const _XEvent& event, unsigned long close_atom, std::deque<InputEvent>& queue);
+
+  // The input events of a key press that Xlib looked up as `keysym`,
+  // typing `typed` (Latin-1, as XLookupString gives it).
+  static void AppendKey(unsigned long keysym, std::string_view typed, std::deque<InputEvent>& queue);
 
   // The window shows each picture pixel as `scale` x `scale` of its pixels.
   void SetScale(int scale) { pointer_.SetScale(scale); }
