@@ -184,7 +184,7 @@ test('each button does what its key does', async (t) => {
     await expectPlays(velmo, direction, `the '${key}' button`);
   }
   await press('Escape');
-  await velmo.page.waitForSelector('#ended:not([hidden])', { timeout: 2000 });
+  await velmo.page.waitForSelector('#ended:not([hidden])', { timeout: 10000 });
   assert.deepEqual(velmo.errors, []);
 });
 

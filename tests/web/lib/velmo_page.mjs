@@ -462,16 +462,28 @@ class VelmoPage {
   async move(x, y) {
     const p = this.at(x, y);
     await this.page.mouse.move(p.x, p.y);
+    this.pointer = p;
   }
 
-  async click() {
-    await this.page.mouse.down();
-    await this.page.mouse.up();
+  // A click where move() left the pointer. The page reads the time of a
+  // press from the event, which says when it happened: `pressedAt` (ms
+  // since 1970), now unless given, so two clicks can be as quick as a
+  // person's however slowly a busy machine passes them on. Returns the
+  // time of the press.
+  async click(pressedAt = Date.now()) {
+    if (!this.pointer) throw new Error('click: move the pointer first');
+    this.input ??= await this.page.createCDPSession();
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await this.input.send('Input.dispatchMouseEvent', {
+        type, ...this.pointer, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1,
+        timestamp: pressedAt / 1000,
+      });
+    }
+    return pressedAt;
   }
 
   async doubleClick() {
-    await this.click();
-    await this.click();
+    await this.click(await this.click() + 100);
   }
 
   async ended() {
