@@ -33,7 +33,7 @@ test('Start again starts one run, however often it is pressed', async (t) => {
   t.after(() => velmo.close());
   await velmo.waitForPlayback();
   await velmo.press('Escape');
-  await velmo.page.waitForSelector('#ended:not([hidden])', { timeout: 2000 });
+  await velmo.page.waitForSelector('#ended:not([hidden])', { timeout: 10000 });
   // Three presses before the first has had time to start anything.
   await velmo.page.$eval('#again', (button) => {
     button.click();

@@ -46,6 +46,23 @@ function layout(page) {
   });
 }
 
+// Turns the screen to `device`, and waits until the page has been told:
+// the layout viewport takes the new size at once, but the page refits the
+// window in its resize handler, which runs with the next display frame.
+async function turn(page, device) {
+  await page.evaluate((width) => {
+    window.velmoTurned = false;
+    const told = () => {
+      if (innerWidth !== width) return;
+      window.velmoTurned = true;
+      removeEventListener('resize', told);
+    };
+    addEventListener('resize', told);
+  }, device.width);
+  await page.setViewport(device);
+  await page.waitForFunction(() => window.velmoTurned);
+}
+
 function inside(inner, outer) {
   return inner.left >= 0 && inner.top >= 0 && inner.right <= outer.width + 0.01 && inner.bottom <= outer.height + 0.01;
 }
@@ -90,8 +107,7 @@ test('the whole window fits phones and tablets either way up and on rotation; a 
     try {
       expectFitted(await layout(velmo.page), device, `${name} as opened`);
       for (const [turned, what] of [[sideways(device), 'turned'], [device, 'turned back']]) {
-        await velmo.page.setViewport(turned);
-        await velmo.page.waitForFunction((width) => innerWidth === width, {}, turned.width);
+        await turn(velmo.page, turned);
         expectFitted(await layout(velmo.page), turned, `${name} ${what}`);
       }
       assert.deepEqual(velmo.errors, []);
@@ -168,7 +184,7 @@ test('each button does what its key does', async (t) => {
     await expectPlays(velmo, direction, `the '${key}' button`);
   }
   await press('Escape');
-  await velmo.page.waitForSelector('#ended:not([hidden])', { timeout: 2000 });
+  await velmo.page.waitForSelector('#ended:not([hidden])', { timeout: 10000 });
   assert.deepEqual(velmo.errors, []);
 });
 

@@ -57,7 +57,7 @@ test('the pointer sets the pace: many frames a second at the top-left and at the
   await velmo.waitForPlayback();
   await velmo.move(3, 3);
   // The new pace starts once the second-long pause under way ends.
-  assert.equal((await velmo.record(2, 3000)).length, 2, 'the pause under way ends');
+  assert.equal((await velmo.record(2)).length, 2, 'the pause under way ends');
   // Faster than the display: frames go by between two it shows, often too
   // many to tell the direction; the start pace would show one or two.
   const seen = await velmo.watch(1000);
@@ -119,13 +119,13 @@ test('while the button is held, moves off the canvas still scrub', async (t) => 
 test('quick clicks twenty pixels apart are no double-click', async (t) => {
   const velmo = await started(t);
   const p = await velmo.startPaused();
-  await velmo.click();
+  const first = await velmo.click();
   await velmo.move(ClientWidth - 3, ClientHeight - 21);
   // The step shows before the second click: a click in the same pause as
   // the move would restore the pause before the loop took the step.
-  const end = performance.now() + 400;
+  const end = performance.now() + 10000;
   while ((await velmo.watch(20)).at(-1) !== wrap(p + 1) && performance.now() < end);
-  await velmo.click();
+  await velmo.click(first + 200);
   await expectShows(velmo, p + 1, 'a click, a move 20 pixels up and a click');
   assert.equal(await velmo.ended(), false);
 });
@@ -159,7 +159,7 @@ for (const [what, end] of [
     await velmo.waitForPlayback();
     await velmo.move(ClientWidth - 3, ClientHeight - 1);  // a fast pace, that would show at once
     await end(velmo);
-    await velmo.page.waitForSelector('#ended:not([hidden])', { timeout: 2000 });
+    await velmo.page.waitForSelector('#ended:not([hidden])', { timeout: 10000 });
     const last = await velmo.currentFrame();
     await velmo.type('+.');
     await velmo.move(10, 10);

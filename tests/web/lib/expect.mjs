@@ -16,7 +16,10 @@ export function countMoves(seen) {
   return moves;
 }
 
+// Shows `frame`, and it stays. Waits for it first: on a busy machine the
+// page may take longer to draw it than the screen takes to look settled.
 export async function expectShows(velmo, frame, after) {
+  await velmo.waitForFrame(wrap(frame));
   assert.equal(await velmo.settledFrame(), wrap(frame), `after ${after}`);
 }
 

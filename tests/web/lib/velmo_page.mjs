@@ -51,9 +51,12 @@ export function wrap(frame) {
 //
 // With `watchEvents`, window.velmoEvents lists each event the module took
 // from the page, as [kind, x, y] (viewer/browser/page_event.h).
+//
+// With `watchDrawn`, each picture the page draws on the canvas is noted as
+// it draws it: see drawnFrames().
 export async function openVelmo({
   scale = 1, holdFrames = false, brokenFrames = [], firstFrameProbe = false, site = SiteFolder,
-  device = null, watchEvents = false,
+  device = null, watchEvents = false, watchDrawn = false,
 } = {}) {
   const server = await startServer({ '/': site, '/__harness/': HarnessFolder }, { record: true });
   const profile = mkdtempSync(join(tmpdir(), 'velmo-chromium-'));
@@ -80,8 +83,14 @@ export async function openVelmo({
     if (brokenFrames.length > 0) await session.breakFrames(brokenFrames);
     if (firstFrameProbe) await session.probeFirstFrame();
     if (watchEvents) await session.page.evaluateOnNewDocument(watchModuleEvents);
+    if (watchDrawn) {
+      await session.page.evaluateOnNewDocument(noteDrawnPictures, Border, VisibleWidth, VisibleHeight, SampleStep, ClientWidth);
+    }
     session.firstRequest = server.requests.length;
     await session.page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    // The page's script (async, it may come after the document) has taken
+    // over: it has fitted the window to the screen and started the run.
+    await session.page.waitForFunction(() => window.velmoEarly?.taken === true, { timeout: 10000 });
     session.box = await session.page.$eval('#picture', (canvas) => {
       const box = canvas.getBoundingClientRect();
       return { x: box.left, y: box.top, width: box.width, height: box.height };
@@ -162,6 +171,35 @@ function watchModuleEvents() {
     const made = await instantiate.call(this, module, imports);
     memory = (made.instance ?? made).exports.memory;
     return made;
+  };
+}
+
+// Runs in the page before its scripts: after each picture drawn on the
+// canvas, notes the canvas's pixels at the sampling points
+// (window.velmoDrawn, base64), as watch() reads them. A picture drawn again
+// (the canvas refilled) is not noted twice.
+function noteDrawnPictures(border, width, height, step, clientWidth) {
+  window.velmoDrawn = [];
+  let last = null;
+  const drawImage = CanvasRenderingContext2D.prototype.drawImage;
+  CanvasRenderingContext2D.prototype.drawImage = function (picture, ...rest) {
+    drawImage.call(this, picture, ...rest);
+    if (this.canvas.id !== 'picture' || picture === last) return;
+    last = picture;
+    const k = this.canvas.width / clientWidth;
+    const rgb = new Uint8Array(Math.ceil(width / step) * Math.ceil(height / step) * 3);
+    let i = 0;
+    for (let y = 0; y < height; y += step) {
+      const pixels = this.getImageData(border * k, (border + y) * k, width * k, 1).data;
+      for (let x = 0; x < width; x += step) {
+        rgb[i++] = pixels[x * k * 4];
+        rgb[i++] = pixels[x * k * 4 + 1];
+        rgb[i++] = pixels[x * k * 4 + 2];
+      }
+    }
+    let text = '';
+    for (let j = 0; j < rgb.length; j += 8192) text += String.fromCharCode.apply(null, rgb.subarray(j, j + 8192));
+    window.velmoDrawn.push(btoa(text));
   };
 }
 
@@ -347,6 +385,24 @@ class VelmoPage {
     return seen;
   }
 
+  // The distinct frames the page has drawn on the canvas, in order, from
+  // the start (openVelmo's `watchDrawn`); with `count`, once it has drawn
+  // that many (a timeout throws).
+  async drawnFrames(count = 0, timeoutMs = 10000) {
+    const frames = [];
+    const end = performance.now() + timeoutMs;
+    for (let taken = 0; ;) {
+      for (const sample of await this.page.evaluate((n) => window.velmoDrawn.slice(n), taken)) {
+        const frame = this.recogniseSample(Buffer.from(sample, 'base64'));
+        if (frame !== frames.at(-1)) frames.push(frame);
+        ++taken;
+      }
+      if (frames.length >= count) return frames;
+      await this.page.waitForFunction((n) => window.velmoDrawn.length > n,
+        { timeout: Math.max(1, end - performance.now()) }, taken);
+    }
+  }
+
   // The distinct frames the canvas holds at each display frame for
   // `durationMs`, for paces faster than screenshots can follow: read from
   // the canvas's pixels at the sampling points, recognised here.
@@ -406,16 +462,28 @@ class VelmoPage {
   async move(x, y) {
     const p = this.at(x, y);
     await this.page.mouse.move(p.x, p.y);
+    this.pointer = p;
   }
 
-  async click() {
-    await this.page.mouse.down();
-    await this.page.mouse.up();
+  // A click where move() left the pointer. The page reads the time of a
+  // press from the event, which says when it happened: `pressedAt` (ms
+  // since 1970), now unless given, so two clicks can be as quick as a
+  // person's however slowly a busy machine passes them on. Returns the
+  // time of the press.
+  async click(pressedAt = Date.now()) {
+    if (!this.pointer) throw new Error('click: move the pointer first');
+    this.input ??= await this.page.createCDPSession();
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await this.input.send('Input.dispatchMouseEvent', {
+        type, ...this.pointer, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1,
+        timestamp: pressedAt / 1000,
+      });
+    }
+    return pressedAt;
   }
 
   async doubleClick() {
-    await this.click();
-    await this.click();
+    await this.click(await this.click() + 100);
   }
 
   async ended() {
