@@ -607,6 +607,15 @@ TEST_P(WaylandTouchTest, ATapAtTheBottomRightPlaysAtThePointersSlowestPace) {
     // it plays on, at the pace set where the finger landed.
     const auto seen = velmo.Record([](const auto& s) { return s.size() >= 12; }, kLong);
     EXPECT_EQ(seen.size(), 12u) << "it does not play on after the tap";
+    // Its click turned scrub mode on: a finger landing now is a scrub move,
+    // which stops the play; its lift, a click, turns scrub mode off again.
+    Down(velmo, 1, 900, 300);
+    ASSERT_TRUE(touch_->Sync());
+    EXPECT_TRUE(velmo.SettledFrame(milliseconds(300), kLong)) << "no pause: the tap made no click";
+    touch_->Up(1);
+    ASSERT_TRUE(touch_->Sync());
+    EXPECT_EQ(velmo.Record([](const auto& s) { return s.size() >= 3; }, kLong).size(), 3u)
+        << "it does not play on after the second tap";
     PressEscape();
     const auto status = velmo.Process().WaitExit(milliseconds(5000));
     ASSERT_TRUE(status) << "still running after Escape";
