@@ -682,7 +682,7 @@ TEST_P(WaylandTouchTest, ACancelledTouchIsNoTap) {
   // Scrub mode is on (the tap's click, the cancelled touch's none): a move steps and stops.
   Down(velmo, 2, 900, 300);
   ASSERT_TRUE(touch_->Sync());
-  EXPECT_TRUE(velmo.SettledFrame(milliseconds(300), kLong)) << "no pause: the tap did not turn scrub mode on";
+  EXPECT_TRUE(velmo.SettledFrame(milliseconds(300), kLong)) << "no pause: the tap after the cancelled touch made no click";
   touch_->Up(2);
   ASSERT_TRUE(touch_->Sync());
 }
