@@ -135,10 +135,11 @@ VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libturbojpeg0-dev libx11-dev lib
 # window's title bar as on a desktop; sway and mutter (in its own session
 # bus, dbus-run-session) as the other compositors people use, nested in Xvfb
 # as weston is; KWin, the one of them that offers a fractional output scale;
-# passwd for the unprivileged user sway insists on.
+# passwd for the unprivileged user sway insists on; plasma-wayland-protocols
+# for KDE's fake input, through which the tests touch KWin's screen.
 VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xkb-data x11-xkb-utils
   x11-xserver-utils libx11-dev libxext-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo
-  sway mutter kwin-wayland dbus passwd)
+  sway mutter kwin-wayland dbus passwd plasma-wayland-protocols)
 
 # Rendering the frames and the icon from the scene (assets/frames/render.sh,
 # assets/frames/render-icon.sh): POV-Ray, and ImageMagick to encode and check.

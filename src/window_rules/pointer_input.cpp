@@ -28,7 +28,7 @@ int ClickCounter::PressOnServerClock(std::uint32_t time_ms, int x, int y) {
 }
 
 int ClickCounter::Count(bool quick, int x, int y) {
-  if (count_ == 0 || !quick || std::abs(x - last_x_) > DoubleClickRadius || std::abs(y - last_y_) > DoubleClickRadius) {
+  if (count_ == 0 || !quick || std::abs(x - last_x_) > radius_ || std::abs(y - last_y_) > radius_) {
     count_ = 0;
   }
   last_x_ = x;

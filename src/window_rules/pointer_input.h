@@ -18,12 +18,20 @@ namespace velmo {
 // when a click into scrub mode, a short scrub and a click out follow quickly).
 inline constexpr double DoubleClickMilliseconds = 500;
 inline constexpr int DoubleClickRadius = 4;
+// A finger is less exact: a tap may land and wander this far (the page's
+// slop) and still be a tap, and two taps this close are in one place.
+inline constexpr int TapSlop = 10;
+inline constexpr int DoubleTapRadius = TapSlop;
 
 // Counts presses that follow each other within the double-click time and
 // radius, for toolkits that do not count them: 1 for a press on its own, 2
 // for the second of a double-click, and so on.
 class ClickCounter {
  public:
+  // Presses farther apart than `radius` pixels on either axis start a new run.
+  ClickCounter() = default;
+  explicit ClickCounter(int radius) : radius_(radius) {}
+
   // A press at `time_ms` on a clock that only goes forward, with fractions
   // where it has them (the page's). A clock that goes back starts a new run.
   int Press(double time_ms, int x, int y);
@@ -36,6 +44,7 @@ class ClickCounter {
  private:
   int Count(bool quick, int x, int y);
 
+  int radius_ = DoubleClickRadius;
   int count_ = 0;
   double last_time_ = 0;
   std::uint32_t last_server_time_ = 0;

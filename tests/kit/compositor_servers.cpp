@@ -223,7 +223,10 @@ KWinServer::KWinServer(const std::string& x_display, int width, int height, doub
   scale_text << scale;
   Start({program, "--x11-display", x_display, "--width", std::to_string(width), "--height", std::to_string(height),
          "--scale", scale_text.str(), "--socket", kKWinSocket, "--no-lockscreen"},
-        EnvironmentWith({"XDG_RUNTIME_DIR=" + RuntimeDir(), "HOME=" + RuntimeDir(), "DISPLAY=" + x_display},
+        // No permission checks: the tests' touches come through its fake
+        // input, which would otherwise ask the person first.
+        EnvironmentWith({"XDG_RUNTIME_DIR=" + RuntimeDir(), "HOME=" + RuntimeDir(), "DISPLAY=" + x_display,
+                         "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"},
                         {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"}),
         x_display, "kwin_wayland");
 }

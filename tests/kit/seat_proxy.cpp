@@ -29,11 +29,13 @@ constexpr std::uint16_t kDeleteId = 1;        // wl_display event
 constexpr std::uint16_t kBind = 0;            // wl_registry request
 constexpr std::uint16_t kGetPointer = 0;      // wl_seat requests
 constexpr std::uint16_t kGetKeyboard = 1;
+constexpr std::uint16_t kGetTouch = 2;
 constexpr std::uint16_t kCapabilities = 0;    // wl_seat event
 constexpr std::uint16_t kPointerRelease = 1;  // wl_pointer request
 constexpr std::uint16_t kKeyboardRelease = 0; // wl_keyboard request
+constexpr std::uint16_t kTouchRelease = 0;    // wl_touch request
 constexpr std::uint16_t kKeymap = 0;          // wl_keyboard event, the one that carries a descriptor
-constexpr std::uint32_t kPointerBit = 1, kKeyboardBit = 2;
+constexpr std::uint32_t kPointerBit = 1, kKeyboardBit = 2, kTouchBit = 4;
 constexpr std::size_t kMaxFds = 28;           // libwayland's most per message
 
 std::uint32_t Word(const std::vector<std::uint8_t>& bytes, std::size_t at) {
@@ -125,7 +127,7 @@ bool Receive(int socket, std::vector<std::uint8_t>& bytes, std::deque<int>& fds)
 
 struct Device {
   std::uint32_t seat;  // the wl_seat it came from
-  std::uint32_t kind;  // kPointerBit or kKeyboardBit
+  std::uint32_t kind;  // kPointerBit, kKeyboardBit or kTouchBit
   bool silent = false; // taken away: its events are dropped
 };
 
@@ -261,7 +263,7 @@ bool SeatProxy::State::Released() const {
 bool SeatProxy::State::Equipped() const {
   for (const Connection& c : connections) {
     for (const auto& [seat, info] : c.seats) {
-      for (const std::uint32_t kind : {kPointerBit, kKeyboardBit}) {
+      for (const std::uint32_t kind : {kPointerBit, kKeyboardBit, kTouchBit}) {
         if ((info.capabilities & info.taken & limit & kind) == 0) continue;
         bool live = false;
         for (const auto& [id, device] : c.devices) live = live || (device.seat == seat && device.kind == kind && !device.silent);
@@ -345,12 +347,15 @@ void SeatProxy::State::FromClient(Connection& c, std::size_t fresh) {
       const std::string interface(reinterpret_cast<const char*>(c.requests.data() + at + 16), length > 0 ? length - 1 : 0);
       const std::size_t after = at + 16 + ((length + 3) & ~3u);
       if (interface == "wl_seat") c.seats[Word(c.requests, after + 4)] = {};
-    } else if (c.seats.contains(id) && (opcode == kGetPointer || opcode == kGetKeyboard)) {
-      const std::uint32_t kind = opcode == kGetPointer ? kPointerBit : kKeyboardBit;
+    } else if (c.seats.contains(id) && (opcode == kGetPointer || opcode == kGetKeyboard || opcode == kGetTouch)) {
+      const std::uint32_t kind = opcode == kGetPointer ? kPointerBit : opcode == kGetKeyboard ? kKeyboardBit : kTouchBit;
       c.devices[Word(c.requests, at + 8)] = {id, kind};
       c.seats[id].taken |= kind;
     } else if (const auto device = c.devices.find(id); device != c.devices.end()) {
-      const bool release = device->second.kind == kPointerBit ? opcode == kPointerRelease : opcode == kKeyboardRelease;
+      const std::uint16_t release_opcode = device->second.kind == kPointerBit    ? kPointerRelease
+                                           : device->second.kind == kKeyboardBit ? kKeyboardRelease
+                                                                                 : kTouchRelease;
+      const bool release = opcode == release_opcode;
       if (release) c.devices.erase(device);
     }
     at += size;

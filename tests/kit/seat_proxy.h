@@ -11,9 +11,9 @@
 namespace velmo::testkit {
 
 // A compositor seen through a pass-through of its Wayland connections, in
-// which a test can take a seat's keyboard or pointer away and give it back,
-// as unplugging a keyboard (a Bluetooth one asleep, a KVM switch) does: the
-// seats say they have lost the device, and the device objects the client
+// which a test can take a seat's keyboard, pointer or touch screen away and
+// give it back, as unplugging a keyboard (a Bluetooth one asleep, a KVM
+// switch) does: the seats say they have lost the device, and the device objects the client
 // holds fall silent, as the compositor's would for a device that is gone.
 // Everything else passes unchanged, in order, file descriptors included.
 class SeatProxy final : public NestedCompositor {
@@ -42,9 +42,9 @@ class SeatProxy final : public NestedCompositor {
   // Waits until every device the client held that fell silent has been
   // released (or destroyed) by it; false if that does not happen in time.
   bool WaitForReleases(std::chrono::milliseconds timeout);
-  // Waits until each of the client's seats has a live keyboard and pointer
-  // (asked for since the last change, or never taken away), where the seat
-  // now offers them; false if the client does not ask in time.
+  // Waits until each of the client's seats has a live keyboard, pointer and
+  // touch screen (asked for since the last change, or never taken away),
+  // where the seat now offers them; false if the client does not ask in time.
   bool WaitForDevices(std::chrono::milliseconds timeout);
 
  private:

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "window_rules/window_caption.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/jpeg_decoder.h"
+#include "kit/fake_touch.h"
 #include "kit/seat_proxy.h"
 #include "pace_log_file.h"
 #include "playback/playback_loop.h"
@@ -537,6 +539,183 @@ TEST_P(WaylandSeatChangeTest, AKeyboardAndAPointerThatComeBackSteerIt) {
   ASSERT_TRUE(status) << "still running after a double-click with the pointer that came back";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeWaitStatus(*status);
 }
+
+// A finger on the screen is the pointer, as on the page: touches put on
+// KWin's output through its fake input reach the window as wl_touch events.
+class WaylandTouchTest : public WaylandWindowTest {
+ protected:
+  void SetUp() override {
+    WaylandWindowTest::SetUp();
+    if (IsSkipped()) return;
+    touch_ = std::make_unique<testkit::FakeTouch>(*compositor_);
+    ASSERT_TRUE(touch_->Available()) << GetParam() << " offers no fake input with touches";
+  }
+  void TearDown() override {
+    touch_.reset();
+    WaylandWindowTest::TearDown();
+  }
+
+  static double NowS() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+  // Finger `id` down at, moved to, client pixel (x, y) of `velmo`'s window.
+  void Down(VelmoSession& velmo, std::uint32_t id, int x, int y) {
+    touch_->Down(id, velmo.Client().x + x + 0.5, velmo.Client().y + y + 0.5);
+  }
+  void Motion(VelmoSession& velmo, std::uint32_t id, int x, int y) {
+    touch_->Motion(id, velmo.Client().x + x + 0.5, velmo.Client().y + y + 0.5);
+  }
+  void Tap(VelmoSession& velmo, std::uint32_t id, int x, int y) {
+    Down(velmo, id, x, y);
+    touch_->Up(id);
+    ASSERT_TRUE(touch_->Sync());
+  }
+  // Escape on the compositor's keyboard.
+  void PressEscape() {
+    x_->Focus(compositor_->OutputWindow());
+    x_->PressKey("Escape");
+  }
+
+  std::unique_ptr<testkit::FakeTouch> touch_;
+};
+
+// More steps logged from `from_s` to the loop's end than the start pace (a
+// second a step) could make in that time: the pointer's pace was set. The
+// log says what the program did, on its own clock.
+std::string FasterThanTheStartPaceAfter(const std::vector<PaceLine>& lines, double from_s) {
+  const auto end = std::find_if(lines.begin(), lines.end(), [](const PaceLine& l) { return l.what == 'e'; });
+  if (end == lines.end()) return "no end logged";
+  long long steps = 0;
+  for (const PaceLine& line : lines) {
+    if (line.what == 's' && line.at_s > from_s && line.at_s <= end->at_s) steps += line.count;
+  }
+  const double start_pace_steps = (end->at_s - from_s) / (StartDelay / 1e6);
+  if (steps > start_pace_steps + 5) return "";
+  return std::to_string(steps) + " steps in " + std::to_string(end->at_s - from_s) + " s after the tap";
+}
+
+TEST_P(WaylandTouchTest, ATapAtTheBottomRightPlaysAtThePointersSlowestPace) {
+  const PaceLogFile log;
+  double tapped_s = 0;
+  {
+    VelmoOptions options;
+    options.env = {log.Variable()};
+    VelmoSession velmo = Start(options);
+    ASSERT_NO_FATAL_FAILURE(WaitForPlaying(velmo));
+    tapped_s = NowS();
+    ASSERT_NO_FATAL_FAILURE(Tap(velmo, 0, kRight, kBottom));
+    // The tap's click turns scrub mode on, which stops nothing until a move:
+    // it plays on, at the pace set where the finger landed.
+    const auto seen = velmo.Record([](const auto& s) { return s.size() >= 12; }, kLong);
+    EXPECT_EQ(seen.size(), 12u) << "it does not play on after the tap";
+    // Its click turned scrub mode on: a finger landing now is a scrub move,
+    // which stops the play; its lift, a click, turns scrub mode off again.
+    Down(velmo, 1, 900, 300);
+    ASSERT_TRUE(touch_->Sync());
+    EXPECT_TRUE(velmo.SettledFrame(milliseconds(300), kLong)) << "no pause: the tap made no click";
+    touch_->Up(1);
+    ASSERT_TRUE(touch_->Sync());
+    EXPECT_EQ(velmo.Record([](const auto& s) { return s.size() >= 3; }, kLong).size(), 3u)
+        << "it does not play on after the second tap";
+    PressEscape();
+    const auto status = velmo.Process().WaitExit(milliseconds(5000));
+    ASSERT_TRUE(status) << "still running after Escape";
+  }
+  EXPECT_EQ(FasterThanTheStartPaceAfter(log.Read(), tapped_s), "");
+}
+
+TEST_P(WaylandTouchTest, ADoubleTapEndsItQuietly) {
+  VelmoSession velmo = Start();
+  ASSERT_NO_FATAL_FAILURE(WaitForPlaying(velmo));
+  // The second tap lands a little off the first, as a finger does.
+  Down(velmo, 0, 500, 400);
+  touch_->Up(0);
+  Down(velmo, 1, 506, 395);
+  touch_->Up(1);
+  ASSERT_TRUE(touch_->Sync());
+  const auto status = velmo.Process().WaitExit(milliseconds(5000));
+  ASSERT_TRUE(status) << "still running after a double tap";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeWaitStatus(*status);
+}
+
+// In scrub mode a drag steps: down a frame ahead, up a frame back; its lift
+// is no click, so the next drag scrubs too. A second finger does nothing.
+TEST_P(WaylandTouchTest, ADragInScrubModeStepsAndASecondFingerDoesNothing) {
+  VelmoSession velmo = Start();
+  ASSERT_NO_FATAL_FAILURE(WaitForPlaying(velmo));
+  ASSERT_NO_FATAL_FAILURE(Tap(velmo, 0, kRight, kBottom));  // the fast pace, and scrub mode on
+  // Landing is a move: in scrub mode it steps forward, and stops the play.
+  Down(velmo, 1, 900, 300);
+  ASSERT_TRUE(touch_->Sync());
+  const auto landed = velmo.SettledFrame(milliseconds(300), kLong);
+  ASSERT_TRUE(landed) << "no pause after the finger landed in scrub mode";
+  const int p = *landed;
+  Motion(velmo, 1, 900, 200);
+  ExpectShows(velmo, (p + FrameCount - 1) % FrameCount, "a drag up in scrub mode");
+  // A second finger, down and dragged, while the first is down.
+  Down(velmo, 2, 300, 100);
+  Motion(velmo, 2, 300, 500);
+  touch_->Up(2);
+  Motion(velmo, 1, 900, 250);
+  ExpectShows(velmo, p, "a drag down in scrub mode, a second finger on the screen");
+  touch_->Up(1);
+  ASSERT_TRUE(touch_->Sync());
+  // Still in scrub mode: the next finger's landing steps.
+  Down(velmo, 3, 900, 260);
+  ASSERT_TRUE(touch_->Sync());
+  ExpectShows(velmo, (p + 1) % FrameCount, "landing again after a drag");
+  touch_->Up(3);
+  ASSERT_TRUE(touch_->Sync());
+}
+
+// A touch the compositor takes back is no click and no first tap: a tap
+// where it was, at once, is a click (scrub mode on, the play goes on) and
+// does not end the program.
+TEST_P(WaylandTouchTest, ACancelledTouchIsNoTap) {
+  VelmoSession velmo = Start();
+  ASSERT_NO_FATAL_FAILURE(WaitForPlaying(velmo));
+  Down(velmo, 0, kRight, kBottom);
+  touch_->Cancel();
+  ASSERT_NO_FATAL_FAILURE(Tap(velmo, 1, kRight, kBottom));
+  const auto seen = velmo.Record([](const auto& s) { return s.size() >= 6; }, kLong);
+  EXPECT_EQ(seen.size(), 6u) << "it does not play on after a cancelled touch and a tap";
+  EXPECT_EQ(velmo.Process().WaitExit(milliseconds(0)), std::nullopt) << "a cancelled touch and a tap ended it";
+  // Scrub mode is on (the tap's click, the cancelled touch's none): a move steps and stops.
+  Down(velmo, 2, 900, 300);
+  ASSERT_TRUE(touch_->Sync());
+  EXPECT_TRUE(velmo.SettledFrame(milliseconds(300), kLong)) << "no pause: the tap after the cancelled touch made no click";
+  touch_->Up(2);
+  ASSERT_TRUE(touch_->Sync());
+}
+
+// A touch screen that goes and comes back (turned off and on): the program
+// lets go of the touch that went, takes the new one, and a double tap on it
+// ends the program. Through the seat proxy, as the keyboard's and pointer's.
+TEST_P(WaylandTouchTest, ATouchScreenThatComesBackSteersIt) {
+  constexpr std::uint32_t kPointerAndKeyboard = 1 | 2;  // wl_seat's bits, touch (4) gone
+  testkit::SeatProxy proxy(*compositor_);
+  VelmoOptions options;
+  options.compositor = &proxy;
+  VelmoSession velmo(server_->Display(), *x_, *matcher_, std::move(options));
+  ASSERT_NO_FATAL_FAILURE(WaitForPlaying(velmo));
+  ASSERT_TRUE(proxy.WaitForDevices(kLong)) << "no touch taken at the start";
+  for (int round = 0; round < 2; ++round) {
+    proxy.LimitCapabilities(kPointerAndKeyboard);
+    ASSERT_TRUE(proxy.WaitForReleases(kLong)) << "the touch that went is kept (round " << round << ")";
+    proxy.RestoreCapabilities();
+    ASSERT_TRUE(proxy.WaitForDevices(kLong)) << "no new touch taken (round " << round << ")";
+  }
+  Down(velmo, 0, 500, 400);
+  touch_->Up(0);
+  Down(velmo, 1, 500, 400);
+  touch_->Up(1);
+  ASSERT_TRUE(touch_->Sync());
+  const auto status = velmo.Process().WaitExit(milliseconds(5000));
+  ASSERT_TRUE(status) << "still running after a double tap on the touch that came back";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeWaitStatus(*status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandTouchTest, ::testing::Values("kwin"),
+                         [](const auto& info) { return info.param; });
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandSeatChangeTest, ::testing::Values("weston", "sway", "mutter", "kwin"),
                          [](const auto& info) { return info.param; });

@@ -70,6 +70,31 @@ struct WaylandSeat::Callbacks {
                                                 .axis_stop = PointerAxisStop,
                                                 .axis_discrete = PointerAxisDiscrete};
 
+  // --- Touch: the first finger on the picture is the pointer ---
+  static void TouchDown(void* data, wl_touch*, std::uint32_t, std::uint32_t time, wl_surface* surface,
+                        std::int32_t id, wl_fixed_t x, wl_fixed_t y) {
+    WaylandSeat& s = Of(data);
+    const bool on_picture = surface != nullptr && surface == s.owner_.PictureSurface();
+    s.touches_.Down(id, on_picture, wl_fixed_to_double(x), wl_fixed_to_double(y), time);
+  }
+  static void TouchUp(void* data, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t id) {
+    Of(data).touches_.Up(id);
+  }
+  static void TouchMotion(void* data, wl_touch*, std::uint32_t, std::int32_t id, wl_fixed_t x, wl_fixed_t y) {
+    Of(data).touches_.Motion(id, wl_fixed_to_double(x), wl_fixed_to_double(y));
+  }
+  static void TouchFrame(void* data, wl_touch*) { Of(data).TakeTouchFrame(); }
+  static void TouchCancel(void* data, wl_touch*) { Of(data).touches_.Cancel(); }
+  static void TouchShape(void*, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {}
+  static void TouchOrientation(void*, wl_touch*, std::int32_t, wl_fixed_t) {}
+  static constexpr wl_touch_listener kTouch{.down = TouchDown,
+                                            .up = TouchUp,
+                                            .motion = TouchMotion,
+                                            .frame = TouchFrame,
+                                            .cancel = TouchCancel,
+                                            .shape = TouchShape,
+                                            .orientation = TouchOrientation};
+
   // --- Keyboard ---
   // A keymap that cannot be read or compiled leaves the last good one in
   // use, and says so once: the keys would otherwise stop without a word.
@@ -116,6 +141,7 @@ WaylandSeat::WaylandSeat(wl_seat* seat, std::uint32_t name, SeatOwner& owner)
 WaylandSeat::~WaylandSeat() {
   DropPointer();
   DropKeyboard();
+  DropTouch();
   if (VersionOf(seat_) >= WL_SEAT_RELEASE_SINCE_VERSION) {
     wl_seat_release(seat_);
   } else {
@@ -126,10 +152,13 @@ WaylandSeat::~WaylandSeat() {
 void WaylandSeat::SetCapabilities(std::uint32_t capabilities) {
   const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
   const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+  const bool touch = (capabilities & WL_SEAT_CAPABILITY_TOUCH) != 0;
   if (pointer && pointer_ == nullptr) TakePointer();
   if (!pointer && pointer_ != nullptr) DropPointer();
   if (keyboard && keyboard_ == nullptr) TakeKeyboard();
   if (!keyboard && keyboard_ != nullptr) DropKeyboard();
+  if (touch && touch_ == nullptr) TakeTouch();
+  if (!touch && touch_ != nullptr) DropTouch();
 }
 
 void WaylandSeat::TakePointer() {
@@ -172,6 +201,23 @@ void WaylandSeat::DropKeyboard() {
   keys_.reset();
 }
 
+void WaylandSeat::TakeTouch() {
+  touch_ = wl_seat_get_touch(seat_);
+  wl_touch_add_listener(touch_, &Callbacks::kTouch, this);
+}
+
+void WaylandSeat::DropTouch() {
+  if (touch_ == nullptr) return;
+  if (VersionOf(touch_) >= WL_TOUCH_RELEASE_SINCE_VERSION) {
+    wl_touch_release(touch_);
+  } else {
+    wl_touch_destroy(touch_);
+  }
+  touch_ = nullptr;
+  // A finger down, and the reports of an unfinished frame, went with it.
+  touches_ = {};
+}
+
 std::optional<WaylandSeat::Clock::time_point> WaylandSeat::NextRepeat() const {
   if (!keys_) return std::nullopt;
   return keys_->NextRepeat();
@@ -182,6 +228,8 @@ void WaylandSeat::TakeRepeats(Clock::time_point now) {
 }
 
 void WaylandSeat::TakePointerFrame() { reports_.Frame(owner_.Rules(), owner_.Queue()); }
+
+void WaylandSeat::TakeTouchFrame() { touches_.Frame(owner_.Rules(), owner_.Queue()); }
 
 void WaylandSeat::ShowArrow(std::uint32_t serial) {
   // Wayland leaves the pointer's look over a window to its client: the

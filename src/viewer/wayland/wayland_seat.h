@@ -9,11 +9,13 @@
 #include "playback/input_event.h"
 #include "viewer/wayland/keyboard_input.h"
 #include "viewer/wayland/pointer_reports.h"
+#include "viewer/wayland/touch_reports.h"
 
 struct wl_keyboard;
 struct wl_pointer;
 struct wl_seat;
 struct wl_surface;
+struct wl_touch;
 struct wp_cursor_shape_device_v1;
 struct wp_cursor_shape_manager_v1;
 
@@ -38,9 +40,9 @@ class SeatOwner {
   ~SeatOwner() = default;
 };
 
-// One seat of the compositor and the keyboard and pointer it has now. A
-// seat's devices come and go (a Bluetooth keyboard asleep, a KVM switch, an
-// on-screen keyboard): each one that goes is released with all it held (the
+// One seat of the compositor and the keyboard, pointer and touch screen it
+// has now. A seat's devices come and go (a Bluetooth keyboard asleep, a KVM
+// switch, an on-screen keyboard, a touch screen turned off): each one that goes is released with all it held (the
 // keys down, their repeat, a press in progress), and each one that comes is
 // taken afresh, with its own keymap and repeat rate.
 class WaylandSeat {
@@ -68,8 +70,11 @@ class WaylandSeat {
   void DropPointer();
   void TakeKeyboard();
   void DropKeyboard();
+  void TakeTouch();
+  void DropTouch();
   // The pointer reports of one frame, as input events.
   void TakePointerFrame();
+  void TakeTouchFrame();
   void ShowArrow(std::uint32_t serial);
 
   wl_seat* seat_;
@@ -77,9 +82,11 @@ class WaylandSeat {
   SeatOwner& owner_;
   wl_pointer* pointer_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
+  wl_touch* touch_ = nullptr;
   wp_cursor_shape_device_v1* shape_device_ = nullptr;  // the pointer's, once asked for
   std::optional<KeyboardInput> keys_;                  // while the seat has a keyboard
   PointerReports reports_;                             // of the pointer, until its next frame
+  TouchReports touches_;                               // of the touch screen, until its next frame
 };
 
 }  // namespace velmo
