@@ -36,7 +36,7 @@ set(VELMO_LAYERS
   "pictures|playback|windows"
   "window_rules|playback|"
   "process||windows"
-  "viewer/common|playback pictures window_rules process|"
+  "viewer/common|playback pictures window_rules process|windows"
   "viewer/x11|playback pictures window_rules process viewer/common|x11"
   "viewer/wayland|playback pictures window_rules process viewer/common|wayland"
   "viewer/win32|playback pictures window_rules process viewer/common|windows"

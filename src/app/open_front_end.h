@@ -8,9 +8,6 @@
 
 namespace velmo {
 
-// The name the Windows opener still throws by; the same type.
-using FrontEndUnavailable = WindowUnavailable;
-
 // Opens the window of `front_end`, as this system has it (one file per
 // system, chosen by the build). Throws WindowUnavailable.
 std::unique_ptr<ViewerPort> OpenFrontEnd(FrontEnd front_end);

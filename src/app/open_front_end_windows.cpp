@@ -4,12 +4,6 @@
 namespace velmo {
 
 // Windows has one window, its own, whatever the front end asked for.
-std::unique_ptr<ViewerPort> OpenFrontEnd(FrontEnd) {
-  try {
-    return std::make_unique<Win32Window>();
-  } catch (const Win32Unavailable& error) {
-    throw FrontEndUnavailable(error.what());
-  }
-}
+std::unique_ptr<ViewerPort> OpenFrontEnd(FrontEnd) { return std::make_unique<Win32Window>(); }
 
 }  // namespace velmo

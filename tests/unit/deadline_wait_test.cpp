@@ -5,6 +5,7 @@
 #include "viewer/common/deadline_wait.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 

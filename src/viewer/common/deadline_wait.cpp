@@ -1,5 +1,6 @@
 #include "viewer/common/deadline_wait.h"
 
+#include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "process/process.h"
@@ -21,15 +23,22 @@ namespace {
 
 }  // namespace
 
-// The steady clock is the monotonic clock on Linux: its time points arm the
-// timer as they are.
-DeadlineWait::DeadlineWait() : timer_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
-  if (timer_ < 0) EndForNoTimer("timerfd_create");
-}
+struct DeadlineWait::Timer {
+  // The steady clock is the monotonic clock on Linux: its time points arm
+  // the timer as they are.
+  int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 
-DeadlineWait::~DeadlineWait() {
-  if (timer_ >= 0) ::close(timer_);
-}
+  Timer() {
+    if (fd < 0) EndForNoTimer("timerfd_create");
+  }
+  ~Timer() { ::close(fd); }
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+};
+
+DeadlineWait::DeadlineWait() : timer_(std::make_unique<Timer>()) {}
+
+DeadlineWait::~DeadlineWait() = default;
 
 int DeadlineWait::Wait(std::span<pollfd> fds, WaitLimit until) {
   std::array<pollfd, 4> all{};
@@ -46,13 +55,13 @@ int DeadlineWait::Wait(std::span<pollfd> fds, WaitLimit until) {
     at.it_value = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     // A zero time would disarm the timer: the clock's first nanosecond stands for it.
     if (ns <= 0) at.it_value.tv_nsec = 1;
-    if (timerfd_settime(timer_, TFD_TIMER_ABSTIME, &at, nullptr) != 0) EndForNoTimer("timerfd_settime");
-    all[polled++] = {timer_, POLLIN, 0};
+    if (timerfd_settime(timer_->fd, TFD_TIMER_ABSTIME, &at, nullptr) != 0) EndForNoTimer("timerfd_settime");
+    all[polled++] = {timer_->fd, POLLIN, 0};
   }
   const int ready = poll(all.data(), static_cast<nfds_t>(polled), timeout);
   if (polled > count && (all[count].revents & POLLIN) != 0) {
     std::uint64_t expired = 0;
-    if (read(timer_, &expired, sizeof expired) < 0) expired = 0;
+    if (read(timer_->fd, &expired, sizeof expired) < 0) expired = 0;
   }
   std::copy_n(all.begin(), count, fds.begin());
   if (ready <= 0) return 0;

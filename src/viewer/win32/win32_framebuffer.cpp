@@ -1,7 +1,7 @@
 #include "viewer/win32/win32_framebuffer.h"
 
 #include "viewer/win32/win32_display.h"
-#include "viewer/win32/win32_unavailable.h"
+#include "viewer/common/window_unavailable.h"
 
 namespace velmo {
 
@@ -20,7 +20,7 @@ Win32Framebuffer::Win32Framebuffer(HDC window_dc, int width, int height) : width
     const std::string reason = LastErrorText();
     if (memory_dc_ != nullptr) DeleteDC(memory_dc_);
     if (bitmap_ != nullptr) DeleteObject(bitmap_);
-    throw Win32Unavailable("cannot draw in the window (" + reason + ")");
+    throw WindowUnavailable("cannot draw in the window (" + reason + ")");
   }
   replaced_ = SelectObject(memory_dc_, bitmap_);
   pixels_ = static_cast<std::uint8_t*>(bits);

@@ -10,7 +10,7 @@ namespace velmo {
 // of 32-bit pixels (B, G, R, unused), copied to the window with BitBlt.
 class Win32Framebuffer {
  public:
-  // Throws Win32Unavailable with a one-line reason.
+  // Throws WindowUnavailable with a one-line reason.
   Win32Framebuffer(HDC window_dc, int width, int height);
   ~Win32Framebuffer();
   Win32Framebuffer(const Win32Framebuffer&) = delete;

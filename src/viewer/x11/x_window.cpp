@@ -7,9 +7,6 @@
 #include <utility>
 
 #include "window_rules/picture_scale.h"
-#include "window_rules/pixel_blocks.h"
-#include "window_rules/sunken_edge.h"
-#include "pictures/page_arena.h"
 #include "viewer/common/embedded_icons.h"
 #include "viewer/x11/x_display.h"
 #include "viewer/x11/x_framebuffer.h"
@@ -30,35 +27,6 @@ struct XWindow::Connection {
 
   Display* Get() const { return display.get(); }
 };
-
-namespace {
-
-void FillGrey(std::uint8_t* pixels, int pitch, int x, int y, int width, int height, std::uint8_t grey) {
-  for (int row = y; row < y + height; ++row) {
-    std::uint8_t* pixel = pixels + static_cast<std::ptrdiff_t>(row) * pitch + x * 4;
-    for (int column = 0; column < width; ++column, pixel += 4) {
-      pixel[0] = pixel[1] = pixel[2] = grey;
-      pixel[3] = 0;
-    }
-  }
-}
-
-// The edge's lines in rows `first_row` .. `first_row + rows - 1` of a client
-// area `width` pixels across, `pixels` pointing at the first of those rows;
-// cut where they run below or beside it.
-void DrawSunkenEdge(std::uint8_t* pixels, int pitch, int scale, int width, int first_row, int rows) {
-  for (const EdgeLine& line : SunkenEdge) {
-    const int x = line.X1 * scale;
-    const int top = std::max(line.Y1 * scale, first_row);
-    const int bottom = std::min((line.Y2 + 1) * scale, first_row + rows);
-    const int w = std::min((line.X2 - line.X1 + 1) * scale, width - x);
-    if (w > 0 && bottom > top) {
-      FillGrey(pixels, pitch, x, top - first_row, w, bottom - top, static_cast<std::uint8_t>(line.Grey));
-    }
-  }
-}
-
-}  // namespace
 
 XWindow::XWindow() : x_(std::make_unique<Connection>()) {
   Display* display = x_->Get();
@@ -117,38 +85,16 @@ bool XWindow::Present() {
   return true;
 }
 
-void XWindow::DrawAhead(int slot) {
-  // The framebuffer holds it already, or is painted whole by the next show first.
-  if (slot == drawn_slot_ || !painted_) return;
-  Draw(slot);
-}
+void XWindow::DrawAhead(int slot) { painter_.DrawAhead(Pictures(), slot, Frame()); }
 
-void XWindow::Draw(int slot) {
-  // Unscaled at the drawing area's corner; the store keeps only the part
-  // that fits the window, so nothing needs cutting here. Only what differs
-  // from the picture in the framebuffer is drawn.
-  WindowPictures& pictures = Pictures();
-  const PictureArea area = pictures.Difference(drawn_slot_, slot);
-  const int pitch = framebuffer_->Pitch();
-  std::uint8_t* corner = framebuffer_->Pixels() + SurfaceBorder * scale_ * pitch + SurfaceBorder * scale_ * 4;
-  if (scale_ == 1) {
-    pictures.Convert(slot, area, corner, pitch, PixelOrder::Bgrx);
-  } else {
-    // Each picture pixel a block: the changed area is turned into pixels
-    // once, then copied out as blocks.
-    const auto staged = pictures.Stage(slot, area, PixelOrder::Bgrx, 4);
-    CopyAsBlocks(staged.Corner + area.Y * staged.Pitch + area.X * 4, staged.Pitch,
-                 corner + area.Y * scale_ * pitch + area.X * scale_ * 4, pitch, area.Width, area.Height, 4, scale_);
-  }
-  drawn_slot_ = slot;
+FramebufferPixels XWindow::Frame() {
+  return {framebuffer_->Pixels(), framebuffer_->Pitch(), framebuffer_->Width(), framebuffer_->Height(), scale_};
 }
 
 void XWindow::Paint(bool whole) {
   // Whatever comes of it, the picture has had its turn.
   Sent();
   beat_.Sent(Clock::now());
-  WindowPictures& pictures = Pictures();
-  const int shown_slot = ShownSlot();
   Display* display = x_->Get();
   // The icon follows the first picture, which it would otherwise hold up on
   // its way to the display (a hundred kilobytes).
@@ -157,38 +103,10 @@ void XWindow::Paint(bool whole) {
     OfferIconSizes(display, x_->window, x_->atoms, EmbeddedIcons());
     return;
   }
-  std::uint8_t* pixels = framebuffer_->Pixels();
-  const int pitch = framebuffer_->Pitch();
-  if (!painted_) {
-    // The framebuffer is blank and not yet in memory: bring in all its pages
-    // with one call rather than one fault per page while it is drawn.
-    PrefaultForWriting(pixels, static_cast<std::size_t>(pitch) * static_cast<std::size_t>(framebuffer_->Height()));
-    painted_ = true;
-    drawn_slot_ = -1;
-    whole = true;
+  if (const auto area = painter_.Paint(Pictures(), ShownSlot(), whole, Frame())) {
+    framebuffer_->Put(x_->window, x_->gc, area->X, area->Y, area->Width, area->Height);
   }
-  const bool has_picture = shown_slot >= 0 && pictures.Loaded(shown_slot);
-  if (whole) {
-    // The picture and the edge cover the window between them.
-    const bool covered = has_picture && pictures.Slot(shown_slot).Width >= VisibleWidth &&
-                         pictures.Slot(shown_slot).Height >= VisibleHeight;
-    if (!covered) FillGrey(pixels, pitch, 0, 0, framebuffer_->Width(), framebuffer_->Height(), 0);
-    DrawSunkenEdge(pixels, pitch, scale_, framebuffer_->Width(), 0, framebuffer_->Height());
-  }
-  // The framebuffer may hold the picture already, made ready in the pause.
-  if (has_picture && drawn_slot_ != shown_slot) Draw(shown_slot);
-  if (whole || !has_picture) {
-    framebuffer_->Put(x_->window, x_->gc, 0, 0, framebuffer_->Width(), framebuffer_->Height());
-  } else {
-    // Only what differs from the picture on screen goes to the screen.
-    const PictureArea area = pictures.Difference(screen_slot_, shown_slot);
-    if (!area.Empty()) {
-      framebuffer_->Put(x_->window, x_->gc, (SurfaceBorder + area.X) * scale_, (SurfaceBorder + area.Y) * scale_,
-                        area.Width * scale_, area.Height * scale_);
-    }
-  }
-  screen_slot_ = has_picture ? shown_slot : -1;
-  if (has_picture) pictures.Pace().Sent(shown_slot);
+  if (painter_.ScreenSlot() >= 0) Pictures().Pace().Sent(painter_.ScreenSlot());
   if (first) OfferIconSizes(display, x_->window, x_->atoms, EmbeddedIcons());
 }
 
@@ -212,7 +130,7 @@ bool XWindow::SendFirst() {
   });
   if (!sent) return false;
   // The framebuffer holds nothing yet: the next picture paints it whole.
-  screen_slot_ = slot;
+  painter_.SentStraight(slot);
   pictures.Pace().Sent(slot);
   return true;
 }

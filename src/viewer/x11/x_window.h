@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "viewer/common/deadline_wait.h"
+#include "viewer/common/framebuffer_painter.h"
 #include "viewer/common/native_window.h"
 #include "viewer/common/refresh_beat.h"
 #include "viewer/common/window_unavailable.h"
@@ -45,8 +46,8 @@ class XWindow final : public NativeWindow {
   // Puts the shown picture into the framebuffer (unless it is there
   // already), and with `whole` the edge too, then sends it to the screen.
   void Paint(bool whole);
-  // Turns a slot's picture into pixels in the framebuffer.
-  void Draw(int slot);
+  // Where the framebuffer lies, for the painter.
+  FramebufferPixels Frame();
   // Reads how often the screen the window is on refreshes.
   void ReadRefreshRate();
   // Serves one X event (repaints, the desktop's messages) and queues the
@@ -57,9 +58,7 @@ class XWindow final : public NativeWindow {
   std::unique_ptr<XFramebuffer> framebuffer_;
   DeadlineWait wait_;
   int scale_ = 1;           // device pixels a picture pixel, each way
-  int screen_slot_ = -1;    // the picture the screen was last sent
-  int drawn_slot_ = -1;     // in the framebuffer: the one on screen, or the next one made ready
-  bool painted_ = false;     // the framebuffer has had its edge drawn
+  FramebufferPainter painter_;
   bool first_sent_ = false;  // the first picture went out (straight, or through the framebuffer)
   RefreshBeat beat_;
   XInput input_;
