@@ -12,9 +12,9 @@
 #include "window_rules/picture_scale.h"
 #include "playback/playback_loop.h"
 #include "playback/pointer_control.h"
-#include "kit/child_process.h"
-#include "kit/pace_log_lines.h"
-#include "kit/proc_stats.h"
+#include "kit/program/child_process.h"
+#include "kit/program/pace_log_lines.h"
+#include "kit/program/proc_stats.h"
 
 namespace velmo::bench {
 namespace {

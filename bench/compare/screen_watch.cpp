@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "kit/child_process.h"
+#include "kit/program/child_process.h"
 
 namespace velmo::bench {
 

@@ -31,14 +31,14 @@
 
 #include "compare/screen_watch.h"
 #include "window_rules/picture_scale.h"
-#include "kit/child_process.h"
-#include "kit/client_area.h"
-#include "kit/frame_matcher.h"
-#include "kit/proc_stats.h"
-#include "kit/compositor_servers.h"
-#include "kit/pace_log_lines.h"
-#include "kit/x_client.h"
-#include "kit/xvfb_server.h"
+#include "kit/program/child_process.h"
+#include "kit/screen/client_area.h"
+#include "kit/screen/frame_matcher.h"
+#include "kit/program/proc_stats.h"
+#include "kit/wayland/compositor_servers.h"
+#include "kit/program/pace_log_lines.h"
+#include "kit/x/x_client.h"
+#include "kit/x/xvfb_server.h"
 
 namespace velmo::bench {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/unused_display.h"
+#include "kit/x/unused_display.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "window_rules/picture_scale.h"
-#include "kit/proc_stats.h"
+#include "kit/program/proc_stats.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {

@@ -12,7 +12,7 @@
 
 #include "window_rules/picture_scale.h"
 #include "window_rules/window_caption.h"
-#include "kit/client_area.h"
+#include "kit/screen/client_area.h"
 
 namespace velmo::testing {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "kit/child_process.h"
-#include "kit/frame_matcher.h"
-#include "kit/program_under_test.h"
-#include "kit/compositor_servers.h"
-#include "kit/weston_server.h"
-#include "kit/x_client.h"
-#include "kit/xvfb_server.h"
+#include "kit/program/child_process.h"
+#include "kit/screen/frame_matcher.h"
+#include "kit/program/program_under_test.h"
+#include "kit/wayland/compositor_servers.h"
+#include "kit/wayland/weston_server.h"
+#include "kit/x/x_client.h"
+#include "kit/x/xvfb_server.h"
 
 namespace velmo::testing {
 

@@ -21,7 +21,7 @@
 #include "window_rules/window_caption.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/jpeg_decoder.h"
-#include "kit/seat_proxy.h"
+#include "kit/wayland/seat_proxy.h"
 #include "pace_log_file.h"
 #include "playback/playback_loop.h"
 #include "velmo_session.h"

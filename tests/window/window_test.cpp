@@ -13,7 +13,7 @@
 #include "pictures/embedded_frames.h"
 #include "pictures/jpeg_decoder.h"
 #include "pace_log_file.h"
-#include "kit/unused_display.h"
+#include "kit/x/unused_display.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {

@@ -1,4 +1,4 @@
-#include "kit/pace_log_lines.h"
+#include "kit/program/pace_log_lines.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "kit/xvfb_server.h"
+#include "kit/x/xvfb_server.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/x_connection.h"
+#include "kit/x/x_connection.h"
 
 namespace velmo::testkit {
 

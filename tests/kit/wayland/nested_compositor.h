@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/child_process.h"
-#include "kit/x_connection.h"
+#include "kit/program/child_process.h"
+#include "kit/x/x_connection.h"
 
 namespace velmo::testkit {
 

@@ -1,4 +1,4 @@
-#include "kit/child_process.h"
+#include "kit/program/child_process.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "kit/proc_stats.h"
+#include "kit/program/proc_stats.h"
 
 extern char** environ;
 

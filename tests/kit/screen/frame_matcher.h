@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "playback/playback_state.h"
-#include "kit/x_connection.h"
+#include "kit/x/x_connection.h"
 
 namespace velmo::testkit {
 

@@ -1,4 +1,4 @@
-#include "kit/program_under_test.h"
+#include "kit/program/program_under_test.h"
 
 #include <cstdlib>
 

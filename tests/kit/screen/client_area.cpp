@@ -1,4 +1,4 @@
-#include "kit/client_area.h"
+#include "kit/screen/client_area.h"
 
 #include "window_rules/picture_scale.h"
 #include "window_rules/sunken_edge.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/nested_compositor.h"
+#include "kit/wayland/nested_compositor.h"
 
 namespace velmo::testkit {
 

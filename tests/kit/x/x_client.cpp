@@ -1,4 +1,4 @@
-#include "kit/x_client.h"
+#include "kit/x/x_client.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "kit/child_process.h"
-#include "kit/nested_compositor.h"
+#include "kit/program/child_process.h"
+#include "kit/wayland/nested_compositor.h"
 
 namespace velmo::testkit {
 

@@ -5,19 +5,29 @@
 // Used by the window tests (tests/window/, which add the GoogleTest session
 // on top) and by the benchmark (bench/compare/); it holds no GoogleTest.
 //
-//   child_process.h   start a program, wait for its end, freeze and thaw it
-//   proc_stats.h      /proc figures of a process: memory, CPU time, state
-//   x_connection.h    an X connection that survives vanishing windows and
-//                     servers; window tree, geometry, properties; reading
-//                     the screen back at any depth
-//   x_client.h        a test's X client: find the program's window, steer it
-//                     through XTest as a person would, cover and hide it
-//   xvfb_server.h     a private X server, optionally with a window manager
-//                     and its screen divided into monitors
-//   weston_server.h   a private Wayland compositor, nested in an X server
-//   client_area.h     the program's client area inside a compositor's output
-//   frame_matcher.h   which built-in frame a picture read back shows
-//   this file         which program is tested and on what kind of X server
+//   program/child_process.h     start a program, wait for its end, freeze
+//                               and thaw it
+//   program/proc_stats.h        /proc figures of a process: memory, CPU
+//                               time, state
+//   program/pace_log_lines.h    the program's pace log, line by line
+//   x/x_connection.h            an X connection that survives vanishing
+//                               windows and servers; window tree, geometry,
+//                               properties; reading the screen back at any
+//                               depth
+//   x/x_client.h                a test's X client: find the program's
+//                               window, steer it through XTest as a person
+//                               would, cover and hide it
+//   x/xvfb_server.h             a private X server, optionally with a window
+//                               manager and its screen divided into monitors
+//   x/unused_display.h          an X display name no server answers
+//   wayland/weston_server.h     a private Wayland compositor, nested in an X
+//                               server; compositor_servers.h: sway, mutter,
+//                               KWin; seat_proxy.h: a seat's devices taken
+//                               away and given back
+//   screen/client_area.h        the program's client area inside a
+//                               compositor's output
+//   screen/frame_matcher.h      which built-in frame a picture read back shows
+//   this file                   which program is tested and on what kind of X server
 //
 // The program under test is not tied to the build's own binary. Environment
 // variables choose it and its X server, for every window test at once:
@@ -53,7 +63,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/xvfb_server.h"
+#include "kit/x/xvfb_server.h"
 
 namespace velmo::testkit {
 

@@ -1,4 +1,4 @@
-#include "kit/unused_display.h"
+#include "kit/x/unused_display.h"
 
 #include <fcntl.h>
 #include <unistd.h>

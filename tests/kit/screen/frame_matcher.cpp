@@ -1,4 +1,4 @@
-#include "kit/frame_matcher.h"
+#include "kit/screen/frame_matcher.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "kit/proc_stats.h"
+#include "kit/program/proc_stats.h"
 
 #include <dirent.h>
 #include <unistd.h>

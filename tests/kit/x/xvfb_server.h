@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/child_process.h"
+#include "kit/program/child_process.h"
 
 namespace velmo::testkit {
 

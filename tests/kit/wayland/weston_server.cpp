@@ -1,4 +1,4 @@
-#include "kit/weston_server.h"
+#include "kit/wayland/weston_server.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "kit/pointer_enter.h"
+#include "kit/wayland/pointer_enter.h"
 
 namespace velmo::testkit {
 namespace {

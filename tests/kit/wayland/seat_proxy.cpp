@@ -1,4 +1,4 @@
-#include "kit/seat_proxy.h"
+#include "kit/wayland/seat_proxy.h"
 
 #include <fcntl.h>
 #include <poll.h>

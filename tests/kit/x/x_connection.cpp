@@ -1,4 +1,4 @@
-#include "kit/x_connection.h"
+#include "kit/x/x_connection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

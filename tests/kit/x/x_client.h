@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "kit/x_connection.h"
+#include "kit/x/x_connection.h"
 
 namespace velmo::testkit {
 

@@ -1,4 +1,4 @@
-#include "kit/compositor_servers.h"
+#include "kit/wayland/compositor_servers.h"
 
 #include <pwd.h>
 #include <sys/wait.h>
@@ -15,9 +15,9 @@
 #include <thread>
 #include <utility>
 
-#include "kit/pointer_enter.h"
-#include "kit/proc_stats.h"
-#include "kit/weston_server.h"
+#include "kit/wayland/pointer_enter.h"
+#include "kit/program/proc_stats.h"
+#include "kit/wayland/weston_server.h"
 
 namespace velmo::testkit {
 namespace {

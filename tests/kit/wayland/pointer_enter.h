@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kit/x_connection.h"
+#include "kit/x/x_connection.h"
 
 namespace velmo::testkit {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/child_process.h"
-#include "kit/nested_compositor.h"
-#include "kit/x_connection.h"
+#include "kit/program/child_process.h"
+#include "kit/wayland/nested_compositor.h"
+#include "kit/x/x_connection.h"
 
 namespace velmo::testkit {
 

@@ -1,11 +1,11 @@
-#include "kit/pointer_enter.h"
+#include "kit/wayland/pointer_enter.h"
 
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 
-#include "kit/x_client.h"
+#include "kit/x/x_client.h"
 
 namespace velmo::testkit {
 namespace {
