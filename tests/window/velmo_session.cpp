@@ -35,7 +35,7 @@ FrameMatcher WindowFrameMatcher() {
   // Neighbouring frames differ in at least a few thousandths of the picture
   // (one small part taken off); the frame on screen in full differs in none.
   // Small colour noise (another colour conversion) does not count.
-  return FrameMatcher(VisibleWidth, VisibleHeight, {.step = 2, .first = 0, .noise = 24, .allowed_off = 0.001});
+  return FrameMatcher(VisibleWidth, VisibleHeight, {.Step = 2, .First = 0, .Noise = 24, .AllowedOff = 0.001});
 }
 
 std::string FileText(const std::string& path) {
@@ -52,8 +52,8 @@ std::string FileText(const std::string& path) {
 }
 
 std::vector<std::string> ProgramArgvFor(const testkit::NestedCompositor& compositor, const std::string& binary) {
-  const testkit::ProgramUnderTest& program = TestSetup().program;
-  const std::string path = binary.empty() ? program.path : binary;
+  const testkit::ProgramUnderTest& program = TestSetup().Program;
+  const std::string path = binary.empty() ? program.Path : binary;
   const auto user = compositor.ClientUser();
   if (!user) return program.ArgvFor(path);
   const auto copy = std::filesystem::path(compositor.ClientFolder()) / std::filesystem::path(path).filename();
@@ -62,14 +62,14 @@ std::vector<std::string> ProgramArgvFor(const testkit::NestedCompositor& composi
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                            std::filesystem::perms::others_exec);
-    if (chown(copy.c_str(), user->uid, user->gid) != 0) throw std::runtime_error("cannot hand the program to its user");
+    if (chown(copy.c_str(), user->Uid, user->Gid) != 0) throw std::runtime_error("cannot hand the program to its user");
   }
   return program.ArgvFor(copy.string());
 }
 
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& set,
                                             const std::vector<std::string>& unset) {
-  std::vector<std::string> all = TestSetup().program.env;
+  std::vector<std::string> all = TestSetup().Program.Env;
   all.insert(all.end(), set.begin(), set.end());
   return EnvironmentWith(all, unset);
 }
@@ -90,7 +90,7 @@ std::unique_ptr<ChildProcess> StartInCompositor(const VelmoOptions& options) {
 
 // The program on an X display, no Wayland display named.
 std::unique_ptr<ChildProcess> StartOnX(const std::string& display, const VelmoOptions& options) {
-  const testkit::ProgramUnderTest& program = TestSetup().program;
+  const testkit::ProgramUnderTest& program = TestSetup().Program;
   std::vector<std::string> env = options.env;
   env.push_back("DISPLAY=" + display);
   return std::make_unique<ChildProcess>(
@@ -147,7 +147,7 @@ void VelmoSession::FindWindowInCompositor(const testkit::NestedCompositor& compo
 
 void VelmoSession::FindXWindow() {
   // Through a launcher the window may belong to another process: its caption tells it.
-  const std::string caption = TestSetup().program.native ? "" : WindowCaption;
+  const std::string caption = TestSetup().Program.Native ? "" : WindowCaption;
   auto window = x_.WaitForWindowOf(process_->Pid(), milliseconds(sliced_ ? 0 : 10000), caption);
   for (int slice = 0; sliced_ && !window && slice < 10000; ++slice) {
     process_->Thaw();
@@ -162,12 +162,12 @@ void VelmoSession::FindXWindow() {
   }
   window_ = *window;
   const Rect inside = x_.Geometry(window_);
-  client_ = {0, 0, inside.width, inside.height};
+  client_ = {0, 0, inside.Width, inside.Height};
   // Without a window manager nothing else gives the new window the keyboard.
   x_.Focus(window_);
 }
 
-void VelmoSession::MovePointer(int x, int y) { x_.MovePointer(window_, client_.x + x, client_.y + y); }
+void VelmoSession::MovePointer(int x, int y) { x_.MovePointer(window_, client_.X + x, client_.Y + y); }
 
 void VelmoSession::RunFreely() {
   if (sliced_) process_->Thaw();
@@ -206,7 +206,7 @@ VelmoSession::~VelmoSession() {
 }
 
 std::optional<int> VelmoSession::CurrentFrame() {
-  if (!x_.Grab(window_, {client_.x + SurfaceBorder, client_.y + SurfaceBorder, VisibleWidth, VisibleHeight}, shot_)) {
+  if (!x_.Grab(window_, {client_.X + SurfaceBorder, client_.Y + SurfaceBorder, VisibleWidth, VisibleHeight}, shot_)) {
     return std::nullopt;
   }
   return matcher_.Match(shot_);
@@ -259,10 +259,10 @@ std::optional<int> VelmoSession::SettledFrame(milliseconds quiet, milliseconds t
 }
 
 
-void ViewerWindowTest::SetUpTestSuite() {
-  display_ = TestSetup().existing_display;
+void XWindowTest::SetUpTestSuite() {
+  display_ = TestSetup().ExistingDisplay;
   if (display_.empty()) {
-    server_ = new XvfbServer(TestSetup().server);
+    server_ = new XvfbServer(TestSetup().Server);
     display_ = server_->Display();
   }
   if (const char* name = std::getenv("VELMO_TEST_COMPOSITOR"); name != nullptr && *name != '\0') {
@@ -272,7 +272,7 @@ void ViewerWindowTest::SetUpTestSuite() {
   matcher_ = new FrameMatcher(WindowFrameMatcher());
 }
 
-void ViewerWindowTest::TearDownTestSuite() {
+void XWindowTest::TearDownTestSuite() {
   delete matcher_;
   delete x_;
   delete compositor_;

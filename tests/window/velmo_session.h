@@ -2,7 +2,7 @@
 
 // The GoogleTest side of the window tests: a running program watched through
 // its window, failing the test when it ends the wrong way. Which program runs
-// and on what X server is set from outside (see kit/program_under_test.h).
+// and on what X server is set from outside (see kit/program/program_under_test.h).
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ using testkit::Picture;
 using testkit::Rect;
 using testkit::XClient;
 using testkit::XvfbServer;
-using testkit::XWindow;
+using testkit::XWindowId;
 
 // The program under test and its X server, as the environment sets them;
 // by default the velmo just built on a private Xvfb.
@@ -41,7 +41,7 @@ const testkit::Setup& TestSetup();
 // Skips the test unless the program under test is a native Linux process,
 // whose /proc figures (memory, run state) are its own.
 #define VELMO_SKIP_UNLESS_NATIVE_PROGRAM()                                                   \
-  if (!::velmo::testing::TestSetup().program.native)                                         \
+  if (!::velmo::testing::TestSetup().Program.Native)                                         \
   GTEST_SKIP() << "reads /proc figures of the program, which does not run as a native child here"
 
 // Tells which frame the window shows from its picture surface, read back
@@ -103,7 +103,7 @@ class VelmoSession {
   void RunFreely();
   // The X window to read and steer: the program's own, or the output of
   // the compositor it runs in.
-  XWindow Window() const { return window_; }
+  XWindowId Window() const { return window_; }
   // The client area inside Window(): all of it on X.
   Rect Client() const { return client_; }
   // Moves the pointer to a point of the client area.
@@ -132,7 +132,7 @@ class VelmoSession {
   XClient& x_;
   const FrameMatcher& matcher_;
   std::unique_ptr<ChildProcess> process_;
-  XWindow window_ = 0;
+  XWindowId window_ = 0;
   Rect client_;
   bool in_compositor_ = false;
   bool sliced_ = false;
@@ -144,12 +144,12 @@ class VelmoSession {
 // Tests of the real program: one X server (a private Xvfb unless one is
 // named), X client and frame matcher per test suite, and a fresh program for
 // each test.
-class ViewerWindowTest : public ::testing::Test {
+class XWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
   static void TearDownTestSuite();
   void SetUp() override {
-    if (TestSetup().native_only && !TestSetup().program.native) GTEST_SKIP() << "for the native program only";
+    if (TestSetup().NativeOnly && !TestSetup().Program.Native) GTEST_SKIP() << "for the native program only";
   }
 
   VelmoSession Start(VelmoSession::Options options = {}) {

@@ -45,11 +45,11 @@ constexpr int kCloseButtonFromRight = 16;
 // Reads the compositor's output `window` into `shot`; true when it shows
 // what the read before did. A compositor puts a new picture on its output in
 // pieces: only one that stayed between two reads is whole.
-bool ReadSteady(XClient& x, XWindow window, testkit::Picture& shot) {
+bool ReadSteady(XClient& x, XWindowId window, testkit::Picture& shot) {
   auto grabbed = x.Grab(window);
   if (!grabbed) return false;
   const testkit::Picture before = std::exchange(shot, std::move(*grabbed));
-  return before.pixels == shot.pixels;
+  return before.Pixels == shot.Pixels;
 }
 
 // Each test on each compositor people use: weston (the reference
@@ -58,7 +58,7 @@ bool ReadSteady(XClient& x, XWindow window, testkit::Picture& shot) {
 class WaylandWindowTest : public ::testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite() {
-    if (!TestSetup().program.native) return;
+    if (!TestSetup().Program.Native) return;
     server_ = new XvfbServer({"1280x1024x24", ""});
     x_ = new XClient(server_->Display());
     matcher_ = new FrameMatcher(WindowFrameMatcher());
@@ -79,8 +79,8 @@ class WaylandWindowTest : public ::testing::TestWithParam<std::string> {
     // to come: some (mutter 48) put theirs at the output's middle, where
     // it would set the window's pace before any test moves it.
     const Rect output = x_->Geometry(compositor_->OutputWindow());
-    x_->MovePointerOnScreen(output.x + output.width + 10, output.y + output.height + 10);
-    x_->MovePointer(compositor_->OutputWindow(), output.width - 1, output.height - 1);
+    x_->MovePointerOnScreen(output.X + output.Width + 10, output.Y + output.Height + 10);
+    x_->MovePointer(compositor_->OutputWindow(), output.Width - 1, output.Height - 1);
   }
   void TearDown() override { compositor_.reset(); }
 
@@ -111,7 +111,7 @@ TEST_P(WaylandWindowTest, PlaysItsFramesUnscaledInsideTheSunkenEdge) {
   // The session finds the window by its edge: the right edge's lines stand
   // where a client area exactly 1018 wide puts them.
   VelmoSession velmo = Start();
-  EXPECT_EQ(velmo.Client().width, ClientWidth);
+  EXPECT_EQ(velmo.Client().Width, ClientWidth);
   const auto seen = velmo.Record([](const auto& s) { return s.size() >= 3; }, kLong);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[1], (seen[0] + 1) % FrameCount);
@@ -215,7 +215,7 @@ TEST_P(WaylandWindowTest, EscapeDoubleClickAndTheCloseButtonEndItQuietly) {
          if (compositor_->Name() == "sway") return compositor_->CloseFocusedWindow();
          // The compositor places new windows at random; a title bar above
          // the output's top cannot be reached.
-         if (velmo.Client().y < kTitleBarHeight) return false;
+         if (velmo.Client().Y < kTitleBarHeight) return false;
          velmo.MovePointer(ClientWidth - kCloseButtonFromRight, -kTitleBarHeight / 2);
          x_->Click();
          return true;
@@ -263,7 +263,7 @@ TEST(WaylandChoice, WaylandIsTheFirstChoiceWhenBothDisplaysAreNamed) {
   std::vector<std::string> env = weston.ClientEnvironment();
   env.push_back("DISPLAY=" + server.Display());
   env.push_back("SDL_VIDEODRIVER=x11");
-  ChildProcess velmo(TestSetup().program.Argv(), {ProgramEnvironment(env), "", {}, {}});
+  ChildProcess velmo(TestSetup().Program.Argv(), {ProgramEnvironment(env), "", {}, {}});
   EXPECT_TRUE(x.WaitForWindowOf(velmo.Pid(), kLong)) << "no X window with SDL_VIDEODRIVER=x11";
 }
 
@@ -277,8 +277,8 @@ std::optional<std::pair<int, int>> PictureCornerAtScaleTwo(const testkit::Pictur
   constexpr std::uint32_t kOuter = 0xA0A0A0, kInner = 0x696969;
   const auto grey = [&](int x, int y) { return shot.At(x, y) & 0xFFFFFF; };
   const int run = 2 * (EdgeWidthOfTopLine());
-  for (int y = 0; y + 4 < shot.height; ++y) {
-    for (int x = 0; x + run < shot.width; ++x) {
+  for (int y = 0; y + 4 < shot.Height; ++y) {
+    for (int x = 0; x + run < shot.Width; ++x) {
       if (grey(x, y) != kOuter || grey(x + 1, y + 1) != kOuter || grey(x + 2, y + 2) != kInner ||
           grey(x + 3, y + 3) != kInner || grey(x + run - 1, y) != kOuter || grey(x + run - 1, y + 1) != kOuter) {
         continue;
@@ -293,10 +293,10 @@ std::optional<std::pair<int, int>> PictureCornerAtScaleTwo(const testkit::Pictur
 // `shot`, the picture's top-left pixel at `corner`.
 testkit::Picture PictureFromBlocks(const testkit::Picture& shot, std::pair<int, int> corner) {
   testkit::Picture picture{VisibleWidth, VisibleHeight, {}};
-  picture.pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
+  picture.Pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
   for (int y = 0; y < VisibleHeight; ++y) {
     for (int x = 0; x < VisibleWidth; ++x) {
-      picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x] =
+      picture.Pixels[static_cast<std::size_t>(y) * VisibleWidth + x] =
           shot.At(corner.first + 2 * x, corner.second + 2 * y);
     }
   }
@@ -325,8 +325,8 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
   // picture it would set a pace at which two reads of the output, each
   // slow at this size on a busy machine, hardly ever agree.
   const Rect output = x.Geometry(weston.OutputWindow());
-  x.MovePointer(weston.OutputWindow(), output.width - 1, output.height - 1);
-  ChildProcess velmo(TestSetup().program.Argv(),
+  x.MovePointer(weston.OutputWindow(), output.Width - 1, output.Height - 1);
+  ChildProcess velmo(TestSetup().Program.Argv(),
                      {ProgramEnvironment(weston.ClientEnvironment(), {"DISPLAY"}), "", {}, {}});
   const FrameMatcher matcher(VisibleWidth, VisibleHeight, testkit::MatchRule{});
   std::optional<int> frame;
@@ -338,7 +338,7 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
     std::this_thread::sleep_for(milliseconds(100));
     if (!ReadSteady(x, weston.OutputWindow(), shot)) continue;
     const auto found = PictureCornerAtScaleTwo(shot);
-    if (!found || found->first + 2 * VisibleWidth > shot.width || found->second + 2 * VisibleHeight > shot.height) {
+    if (!found || found->first + 2 * VisibleWidth > shot.Width || found->second + 2 * VisibleHeight > shot.Height) {
       continue;
     }
     corner = *found;
@@ -346,7 +346,7 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
       // The compositor draws its arrow over what is beneath: it goes beside
       // the window (the output is wider than it), and the reading starts anew.
       const int left_of_window = corner.first - 2 * SurfaceBorder;
-      x.MovePointer(weston.OutputWindow(), left_of_window > 40 ? 10 : shot.width - 10, shot.height / 2);
+      x.MovePointer(weston.OutputWindow(), left_of_window > 40 ? 10 : shot.Width - 10, shot.Height / 2);
       pointer_aside = true;
       shot = {};
       continue;
@@ -375,8 +375,8 @@ std::optional<std::pair<int, int>> WindowCorner(const testkit::Picture& shot, co
     return grey(x + 1, y) == kOuter && grey(x, y + 1) == kOuter && grey(x + right - 1, y) == kOuter &&
            grey(x + right, y) == kLight;
   };
-  for (int y = 0; y + picture < shot.height; ++y) {
-    for (int x = 0; x + right < shot.width; ++x) {
+  for (int y = 0; y + picture < shot.Height; ++y) {
+    for (int x = 0; x + right < shot.Width; ++x) {
       if (edge_at(x, y)) return std::pair{x, y};
     }
   }
@@ -417,7 +417,7 @@ TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   }
   XClient x(server.Display());
   const Rect output = x.Geometry(compositor->OutputWindow());
-  x.MovePointer(compositor->OutputWindow(), output.width - 1, output.height - 1);
+  x.MovePointer(compositor->OutputWindow(), output.Width - 1, output.Height - 1);
   ChildProcess velmo(ProgramArgvFor(*compositor),
                      {ProgramEnvironment(compositor->ClientEnvironment(), {"DISPLAY"}), "", {}, {}, false,
                       compositor->ClientUser()});
@@ -436,16 +436,16 @@ TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
     std::this_thread::sleep_for(milliseconds(100));
     if (!ReadSteady(x, compositor->OutputWindow(), shot)) continue;
     const auto found = WindowCorner(shot, grid);
-    if (!found || found->first + grid.Columns.Device() > shot.width ||
-        found->second + grid.Rows.Device() > shot.height) {
+    if (!found || found->first + grid.Columns.Device() > shot.Width ||
+        found->second + grid.Rows.Device() > shot.Height) {
       continue;
     }
     corner = *found;
-    picture.pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
+    picture.Pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
     for (int y = 0; y < VisibleHeight; ++y) {
       for (int x = 0; x < VisibleWidth; ++x) {
         const auto [dx, dy] = device(corner, x, y);
-        picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x] = shot.At(dx, dy);
+        picture.Pixels[static_cast<std::size_t>(y) * VisibleWidth + x] = shot.At(dx, dy);
       }
     }
     frame = matcher.Match(picture);
@@ -458,7 +458,7 @@ TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   for (int dy = top; dy < bottom; ++dy) {
     for (int dx = left; dx < right; ++dx) {
       const int x = grid.Columns.Source(dx) - SurfaceBorder, y = grid.Rows.Source(dy) - SurfaceBorder;
-      if (shot.At(corner.first + dx, corner.second + dy) != picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x]) {
+      if (shot.At(corner.first + dx, corner.second + dy) != picture.Pixels[static_cast<std::size_t>(y) * VisibleWidth + x]) {
         ++soft;
       }
     }
@@ -475,7 +475,7 @@ TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   for (int y = 0; y < VisibleHeight; ++y) {
     for (int x = 0; x < VisibleWidth; ++x) {
       changed += ((own[static_cast<std::size_t>(y) * yuv.Width + x] ^
-                   picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x]) & 0xFFFFFF) != 0;
+                   picture.Pixels[static_cast<std::size_t>(y) * VisibleWidth + x]) & 0xFFFFFF) != 0;
     }
   }
   EXPECT_EQ(changed, 0) << "picture pixels unlike frame " << *frame << "'s, of " << VisibleWidth * VisibleHeight;
@@ -530,7 +530,7 @@ TEST_P(WaylandSeatChangeTest, AKeyboardAndAPointerThatComeBackSteerIt) {
   ExpectShows(velmo, (*paused + 1) % FrameCount, "'.' on the keyboard that came back");
   // The new pointer, once it comes onto the window: a double-click ends it.
   const Rect output = x_->Geometry(compositor_->OutputWindow());
-  x_->MovePointer(compositor_->OutputWindow(), output.width - 1, output.height - 1);
+  x_->MovePointer(compositor_->OutputWindow(), output.Width - 1, output.Height - 1);
   velmo.MovePointer(500, 400);
   x_->DoubleClick();
   const auto status = velmo.Process().WaitExit(milliseconds(5000));
@@ -609,7 +609,7 @@ TEST(WaylandWithoutSeat, SaysSoInOneLineAndFails) {
   // A compositor without input devices (a kiosk, a headless one).
   const WestonServer weston({});
   const auto log = std::filesystem::temp_directory_path() / ("velmo-seatless-" + std::to_string(getpid()));
-  ChildProcess velmo(TestSetup().program.Argv(),
+  ChildProcess velmo(TestSetup().Program.Argv(),
                      {ProgramEnvironment(weston.ClientEnvironment(), {"DISPLAY"}), "", {}, log.string()});
   const auto status = velmo.WaitExit(kLong);
   ASSERT_TRUE(status) << "hangs on a compositor without a seat";

@@ -37,7 +37,7 @@ double NowMs() {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& options) {
   if (argv.empty()) throw std::invalid_argument("no program to start");
-  std::vector<std::string> args = argv, env = options.env;
+  std::vector<std::string> args = argv, env = options.Env;
   std::vector<char*> argp, envp;
   for (auto& s : args) argp.push_back(s.data());
   argp.push_back(nullptr);
@@ -52,20 +52,20 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
     // A test or benchmark killed before its destructors run (a timeout)
     // takes its servers and programs with it instead of leaving them behind.
     if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(126);
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (!options.Cwd.empty() && chdir(options.Cwd.c_str()) != 0) _exit(126);
     const int null = open("/dev/null", O_RDONLY);
     if (null >= 0) dup2(null, STDIN_FILENO);
     // One file for both streams is opened once, so that they share its offset.
-    if (!options.stdout_path.empty() && options.stdout_path == options.stderr_path) {
-      Redirect(options.stdout_path, STDOUT_FILENO, options.append);
+    if (!options.StdoutPath.empty() && options.StdoutPath == options.StderrPath) {
+      Redirect(options.StdoutPath, STDOUT_FILENO, options.Append);
       dup2(STDOUT_FILENO, STDERR_FILENO);
     } else {
-      Redirect(options.stdout_path, STDOUT_FILENO, options.append);
-      Redirect(options.stderr_path, STDERR_FILENO, options.append);
+      Redirect(options.StdoutPath, STDOUT_FILENO, options.Append);
+      Redirect(options.StderrPath, STDERR_FILENO, options.Append);
     }
     // Its files are opened as we are; then it becomes the other user.
-    if (options.user && (setgroups(0, nullptr) != 0 || setgid(options.user->gid) != 0 ||
-                         setuid(options.user->uid) != 0)) {
+    if (options.User && (setgroups(0, nullptr) != 0 || setgid(options.User->Gid) != 0 ||
+                         setuid(options.User->Uid) != 0)) {
       _exit(126);
     }
     execvpe(argp[0], argp.data(), env.empty() ? environ : envp.data());

@@ -14,8 +14,8 @@ double NowMs();
 
 // A user account to run a process as.
 struct RunAs {
-  uid_t uid = 0;
-  gid_t gid = 0;
+  uid_t Uid = 0;
+  gid_t Gid = 0;
 };
 
 // A program started by a test or the benchmark; killed (if still running)
@@ -23,12 +23,12 @@ struct RunAs {
 class ChildProcess {
  public:
   struct Options {
-    std::vector<std::string> env;  // NAME=value entries; replaces the environment (empty: ours)
-    std::string cwd;               // working folder; empty keeps ours
-    std::string stdout_path;       // where its output goes; empty keeps ours
-    std::string stderr_path;       // where its error output goes; empty keeps ours
-    bool append = false;           // add to those files instead of starting them afresh
-    std::optional<RunAs> user = std::nullopt;  // another account to run it as (we are root); none: ours
+    std::vector<std::string> Env;              // NAME=value entries; replaces the environment (empty: ours)
+    std::string Cwd;                           // working folder; empty keeps ours
+    std::string StdoutPath;                    // where its output goes; empty keeps ours
+    std::string StderrPath;                    // where its error output goes; empty keeps ours
+    bool Append = false;                       // add to those files instead of starting them afresh
+    std::optional<RunAs> User = std::nullopt;  // another account to run it as (we are root); none: ours
   };
 
   // `argv[0]` is looked up in PATH unless it names a path. Input comes from /dev/null.

@@ -12,9 +12,9 @@ std::vector<PaceLine> ReadPaceLog(const std::string& path) {
     std::istringstream in(text);
     PaceLine line;
     long long us = 0;
-    if (!(in >> line.what >> us >> line.slot)) continue;
-    if (!(in >> line.count)) line.count = 1;
-    line.at_s = static_cast<double>(us) / 1e6;
+    if (!(in >> line.What >> us >> line.Slot)) continue;
+    if (!(in >> line.Count)) line.Count = 1;
+    line.AtS = static_cast<double>(us) / 1e6;
     lines.push_back(line);
   }
   return lines;

@@ -40,7 +40,7 @@ CpuTime CpuOf(pid_t pid) {
   CpuTime cpu;
   if (const auto fields = StatFields(pid); fields.size() > 12) {
     const double ticks = std::stod(fields[11]) + std::stod(fields[12]);
-    cpu.ticks_ns = ticks * 1e9 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    cpu.TicksNs = ticks * 1e9 / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
   const std::string tasks_path = "/proc/" + std::to_string(pid) + "/task";
   if (DIR* tasks = opendir(tasks_path.c_str())) {
@@ -48,7 +48,7 @@ CpuTime CpuOf(pid_t pid) {
       if (entry->d_name[0] == '.') continue;
       std::ifstream sched(tasks_path + "/" + entry->d_name + "/schedstat");
       double ns = 0;
-      if (sched >> ns) cpu.exact_ns += ns;
+      if (sched >> ns) cpu.ExactNs += ns;
     }
     closedir(tasks);
   }

@@ -27,8 +27,8 @@ inline std::optional<long> PeakResidentKiB(pid_t pid) { return StatusKiB(pid, "V
 // utime + stime in clock ticks of 10 ms (what top shows), and the same run
 // time as the scheduler counts it to the nanosecond (threads now alive).
 struct CpuTime {
-  double ticks_ns = 0;
-  double exact_ns = 0;
+  double TicksNs = 0;
+  double ExactNs = 0;
 };
 CpuTime CpuOf(pid_t pid);
 

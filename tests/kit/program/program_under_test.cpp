@@ -13,7 +13,7 @@ std::string Variable(const char* name) {
 }  // namespace
 
 std::vector<std::string> ProgramUnderTest::ArgvFor(const std::string& other_path) const {
-  std::vector<std::string> argv = launcher;
+  std::vector<std::string> argv = Launcher;
   argv.push_back(other_path);
   return argv;
 }
@@ -22,17 +22,17 @@ Setup Setup::FromEnvironment(const std::string& built_program) {
   Setup setup;
   auto words = SplitWords(Variable("VELMO_PROGRAM"));
   if (words.empty()) words.push_back(built_program);
-  setup.program.path = words.back();
+  setup.Program.Path = words.back();
   words.pop_back();
-  setup.program.launcher = words;
-  setup.program.env = SplitWords(Variable("VELMO_PROGRAM_ENV"));
+  setup.Program.Launcher = words;
+  setup.Program.Env = SplitWords(Variable("VELMO_PROGRAM_ENV"));
   const std::string native = Variable("VELMO_PROGRAM_NATIVE");
-  setup.program.native = native.empty() ? setup.program.launcher.empty() : native == "1";
-  if (const std::string screen = Variable("VELMO_XVFB_SCREEN"); !screen.empty()) setup.server.screen = screen;
-  setup.server.without_shared_memory = Variable("VELMO_XVFB_SHARED_MEMORY") == "0";
-  setup.server.window_manager = Variable("VELMO_WINDOW_MANAGER");
-  setup.existing_display = Variable("VELMO_TEST_DISPLAY");
-  setup.native_only = Variable("VELMO_NATIVE_ONLY") == "1";
+  setup.Program.Native = native.empty() ? setup.Program.Launcher.empty() : native == "1";
+  if (const std::string screen = Variable("VELMO_XVFB_SCREEN"); !screen.empty()) setup.Server.Screen = screen;
+  setup.Server.WithoutSharedMemory = Variable("VELMO_XVFB_SHARED_MEMORY") == "0";
+  setup.Server.WindowManager = Variable("VELMO_WINDOW_MANAGER");
+  setup.ExistingDisplay = Variable("VELMO_TEST_DISPLAY");
+  setup.NativeOnly = Variable("VELMO_NATIVE_ONLY") == "1";
   return setup;
 }
 

@@ -69,22 +69,22 @@ namespace velmo::testkit {
 
 // The command that starts the program under test.
 struct ProgramUnderTest {
-  std::vector<std::string> launcher;  // words before the program's path; empty to run it directly
-  std::string path;                   // the program file
-  std::vector<std::string> env;       // NAME=value entries added to its environment
-  bool native = true;                 // the process started is the program, on Linux
+  std::vector<std::string> Launcher;  // words before the program's path; empty to run it directly
+  std::string Path;                   // the program file
+  std::vector<std::string> Env;       // NAME=value entries added to its environment
+  bool Native = true;                 // the process started is the program, on Linux
 
   // The command line that starts it, or a copy of it at `other_path`.
-  std::vector<std::string> Argv() const { return ArgvFor(path); }
+  std::vector<std::string> Argv() const { return ArgvFor(Path); }
   std::vector<std::string> ArgvFor(const std::string& other_path) const;
 };
 
 // Where the window tests run: the program and its X server.
 struct Setup {
-  ProgramUnderTest program;
-  XServerOptions server;
-  std::string existing_display;  // use this X display instead of starting a server
-  bool native_only = false;      // the tests are for the native program alone
+  ProgramUnderTest Program;
+  XServerOptions Server;
+  std::string ExistingDisplay;  // use this X display instead of starting a server
+  bool NativeOnly = false;      // the tests are for the native program alone
 
   // From the variables above; `built_program` is the default program.
   static Setup FromEnvironment(const std::string& built_program);

@@ -26,8 +26,8 @@ bool EdgeAt(const Picture& shot, int x, int y) {
 }  // namespace
 
 std::optional<Rect> FindClientArea(const Picture& shot) {
-  for (int y = 0; y + ClientHeight <= shot.height; ++y) {
-    for (int x = 0; x + ClientWidth <= shot.width; ++x) {
+  for (int y = 0; y + ClientHeight <= shot.Height; ++y) {
+    for (int x = 0; x + ClientWidth <= shot.Width; ++x) {
       if (Grey(shot, x, y) == SunkenEdge[0].Grey && EdgeAt(shot, x, y)) return Rect{x, y, ClientWidth, ClientHeight};
     }
   }

@@ -16,7 +16,7 @@ int Difference(std::uint32_t a, std::uint32_t b) {
 }
 
 int SamplesAcross(int length, const MatchRule& rule) {
-  return length > rule.first ? (length - rule.first + rule.step - 1) / rule.step : 0;
+  return length > rule.First ? (length - rule.First + rule.Step - 1) / rule.Step : 0;
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ FrameMatcher::FrameMatcher(int width, int height, const MatchRule& rule)
     samples.reserve(static_cast<std::size_t>(columns_) * rows_);
     for (int r = 0; r < rows_; ++r) {
       for (int c = 0; c < columns_; ++c) {
-        const int x = rule.first + c * rule.step, y = rule.first + r * rule.step;
+        const int x = rule.First + c * rule.Step, y = rule.First + r * rule.Step;
         samples.push_back(frame[static_cast<std::size_t>(y) * FrameWidth + x] & 0xFFFFFFu);
       }
     }
@@ -49,9 +49,9 @@ long FrameMatcher::Differing(const Picture& picture, int frame, long limit) cons
   long differing = 0;
   std::size_t i = 0;
   for (int r = 0; r < rows_ && differing <= limit; ++r) {
-    const int y = rule_.first + r * rule_.step;
+    const int y = rule_.First + r * rule_.Step;
     for (int c = 0; c < columns_; ++c, ++i) {
-      differing += Difference(picture.At(rule_.first + c * rule_.step, y), samples[i]) > rule_.noise;
+      differing += Difference(picture.At(rule_.First + c * rule_.Step, y), samples[i]) > rule_.Noise;
     }
   }
   return differing;
@@ -59,13 +59,13 @@ long FrameMatcher::Differing(const Picture& picture, int frame, long limit) cons
 
 double FrameMatcher::Mismatch(const Picture& picture, int frame) const {
   const long samples = static_cast<long>(columns_) * rows_;
-  if (picture.width < width_ || picture.height < height_ || samples == 0) return 1.0;
+  if (picture.Width < width_ || picture.Height < height_ || samples == 0) return 1.0;
   return static_cast<double>(Differing(picture, frame, samples)) / static_cast<double>(samples);
 }
 
 std::optional<int> FrameMatcher::Match(const Picture& picture) const {
-  if (picture.width < width_ || picture.height < height_) return std::nullopt;  // not the whole picture
-  long limit = static_cast<long>(rule_.allowed_off * static_cast<double>(columns_) * rows_);
+  if (picture.Width < width_ || picture.Height < height_) return std::nullopt;  // not the whole picture
+  long limit = static_cast<long>(rule_.AllowedOff * static_cast<double>(columns_) * rows_);
   std::optional<int> best;
   for (int f = 0; f < FrameCount; ++f) {
     // Counting stops once a frame is no better than the best so far.

@@ -13,10 +13,10 @@ namespace velmo::testkit {
 // How pictures are compared with the frames: a grid of samples, and how far
 // a sample and a picture may be off and still count as the same.
 struct MatchRule {
-  int step = 2;                // a sample every `step` pixels each way ...
-  int first = 0;               // ... from this far in from the top-left corner
-  int noise = 24;              // summed B, G, R difference still taken as equal
-  double allowed_off = 0.001;  // share of the samples that may differ in a match
+  int Step = 2;               // a sample every `Step` pixels each way ...
+  int First = 0;              // ... from this far in from the top-left corner
+  int Noise = 24;             // summed B, G, R difference still taken as equal
+  double AllowedOff = 0.001;  // share of the samples that may differ in a match
 };
 
 // Tells which built-in frame a picture read back from the screen shows, by

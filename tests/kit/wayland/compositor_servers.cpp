@@ -46,12 +46,12 @@ RunAs SwayUser() {
 // prefix) is in `folder` and its output window is on the X display; the
 // socket's name.
 std::string WaitForCompositor(ChildProcess& process, const std::string& folder, const std::string& socket,
-                              const std::string& x_display, XWindow& output, const std::string& what) {
+                              const std::string& x_display, XWindowId& output, const std::string& what) {
   XConnection x(x_display);
   for (int tries = 0; tries < 3000 && process.Running(); ++tries) {
     if (output == 0) {
       const auto windows = x.ViewableWindows(1);
-      if (!windows.empty()) output = windows.front().id;
+      if (!windows.empty()) output = windows.front().Id;
     }
     std::string found;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -67,7 +67,7 @@ std::string WaitForCompositor(ChildProcess& process, const std::string& folder, 
 // sway's runtime folder, handed to the account it runs as when that is not ours.
 std::string SwayRuntimeDir(const std::optional<RunAs>& user) {
   std::string folder = MakeRuntimeDir("velmo-sway");
-  if (user && chown(folder.c_str(), user->uid, user->gid) != 0) {
+  if (user && chown(folder.c_str(), user->Uid, user->Gid) != 0) {
     throw std::runtime_error("cannot hand sway's runtime folder to " + std::string(kSwayUser));
   }
   return folder;

@@ -24,7 +24,7 @@ class SwayServer final : public NestedCompositor {
   std::string Name() const override { return "sway"; }
   std::vector<std::string> ClientEnvironment() const override;
   pid_t Pid() const override { return process_->Pid(); }
-  XWindow OutputWindow() const override { return output_; }
+  XWindowId OutputWindow() const override { return output_; }
   std::optional<RunAs> ClientUser() const override { return user_; }
   std::string ClientFolder() const override { return runtime_dir_; }
   // sway's own `kill` command, as its key binding gives it.
@@ -39,7 +39,7 @@ class SwayServer final : public NestedCompositor {
   std::string socket_;
   std::string Ipc() const;
   std::unique_ptr<ChildProcess> process_;
-  XWindow output_ = 0;
+  XWindowId output_ = 0;
 };
 
 // A nested compositor run in a session bus of its own (dbus-run-session),
@@ -51,7 +51,7 @@ class SessionBusCompositor : public NestedCompositor {
   std::vector<std::string> ClientEnvironment() const override;
   // The compositor's own process, beneath dbus-run-session.
   pid_t Pid() const override { return compositor_pid_; }
-  XWindow OutputWindow() const override { return output_; }
+  XWindowId OutputWindow() const override { return output_; }
 
  protected:
   // A runtime folder named after `prefix`, for a compositor listening on `socket`.
@@ -67,7 +67,7 @@ class SessionBusCompositor : public NestedCompositor {
   std::string socket_;
   std::unique_ptr<ChildProcess> process_;  // dbus-run-session
   pid_t compositor_pid_ = 0;
-  XWindow output_ = 0;
+  XWindowId output_ = 0;
 };
 
 // GNOME's mutter as a nested Wayland compositor (no X11 clients).

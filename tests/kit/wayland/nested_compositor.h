@@ -24,7 +24,7 @@ class NestedCompositor {
   virtual std::vector<std::string> ClientEnvironment() const = 0;
   virtual pid_t Pid() const = 0;
   // The X window that shows its output (nested only).
-  virtual XWindow OutputWindow() const = 0;
+  virtual XWindowId OutputWindow() const = 0;
   // The account its clients must run as when it is not ours (sway will not
   // run as root), with a folder it may read to hold a copy of the program.
   virtual std::optional<RunAs> ClientUser() const { return std::nullopt; }

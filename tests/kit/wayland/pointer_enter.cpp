@@ -13,12 +13,12 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-bool Inside(const Rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height; }
+bool Inside(const Rect& r, int x, int y) { return x >= r.X && y >= r.Y && x < r.X + r.Width && y < r.Y + r.Height; }
 
 // The screen's bottom-right pixel, where the output window is not (a screen
 // larger than the output), else its top-left one.
 std::pair<int, int> SpotOff(const Rect& screen, const Rect& output) {
-  if (!Inside(output, screen.width - 1, screen.height - 1)) return {screen.width - 1, screen.height - 1};
+  if (!Inside(output, screen.Width - 1, screen.Height - 1)) return {screen.Width - 1, screen.Height - 1};
   return {0, 0};
 }
 
@@ -30,7 +30,7 @@ bool SteadyRead(XClient& x, const Rect& area, Picture& out) {
   for (int tries = 0; tries < 20; ++tries) {
     std::this_thread::sleep_for(milliseconds(50));
     if (!x.Grab(x.Connection().Root(), area, out)) return false;
-    if (out.pixels == before.pixels) return true;
+    if (out.Pixels == before.Pixels) return true;
     std::swap(before, out);
   }
   return false;
@@ -38,14 +38,14 @@ bool SteadyRead(XClient& x, const Rect& area, Picture& out) {
 
 }  // namespace
 
-void EnterOutputWindow(const std::string& display, XWindow output_window, bool check_cursor) {
+void EnterOutputWindow(const std::string& display, XWindowId output_window, bool check_cursor) {
   XClient x(display);
   const Rect screen = x.Connection().Screen();
   const Rect output = x.Geometry(output_window);
   const auto [off_x, off_y] = SpotOff(screen, output);
   // Where the cursor is looked for: a patch of the desktop near the
   // output's top-left corner, which no window covers yet.
-  const int probe_x = output.x + 40, probe_y = output.y + 40;
+  const int probe_x = output.X + 40, probe_y = output.Y + 40;
   const Rect patch{probe_x - 8, probe_y - 8, 48, 48};
   if (!check_cursor) {
     x.MovePointerOnScreen(off_x, off_y);
@@ -63,7 +63,7 @@ void EnterOutputWindow(const std::string& display, XWindow output_window, bool c
     Picture now;
     while (steady_clock::now() < give_up) {
       std::this_thread::sleep_for(milliseconds(20));
-      if (x.Grab(x.Connection().Root(), patch, now) && now.pixels != without_cursor.pixels) return;
+      if (x.Grab(x.Connection().Root(), patch, now) && now.Pixels != without_cursor.Pixels) return;
     }
   }
   throw std::runtime_error("the compositor's cursor does not follow the X pointer into its output window");

@@ -13,6 +13,6 @@ namespace velmo::testkit {
 // corner. With `check_cursor`, the compositor's cursor (which weston draws
 // into its output) must then show there, in as many tries as it takes;
 // throws std::runtime_error if it never does.
-void EnterOutputWindow(const std::string& display, XWindow output_window, bool check_cursor);
+void EnterOutputWindow(const std::string& display, XWindowId output_window, bool check_cursor);
 
 }  // namespace velmo::testkit

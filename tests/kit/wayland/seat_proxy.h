@@ -28,7 +28,7 @@ class SeatProxy final : public NestedCompositor {
   // The compositor's, with WAYLAND_DISPLAY naming the proxy's socket.
   std::vector<std::string> ClientEnvironment() const override;
   pid_t Pid() const override { return compositor_.Pid(); }
-  XWindow OutputWindow() const override { return compositor_.OutputWindow(); }
+  XWindowId OutputWindow() const override { return compositor_.OutputWindow(); }
   std::optional<RunAs> ClientUser() const override { return compositor_.ClientUser(); }
   std::string ClientFolder() const override { return compositor_.ClientFolder(); }
   bool CloseFocusedWindow() const override { return compositor_.CloseFocusedWindow(); }

@@ -28,32 +28,32 @@ WestonServer::WestonServer(const WestonOptions& options) {
       << "[core]\nidle-time=0\n[shell]\npanel-position=none\nanimation=none\nstartup-animation=none\n";
   std::vector<std::string> argv{"weston", "--socket=" + std::string(kSocket), "--idle-time=0",
                                 "--config=" + runtime_dir_ + "/weston.ini"};
-  if (options.x_display.empty()) {
+  if (options.XDisplay.empty()) {
     argv.push_back("--backend=headless-backend.so");
   } else {
     // Pixman: the compositor draws on the CPU, with no GL driver needed.
     argv.insert(argv.end(), {"--backend=x11-backend.so", "--use-pixman", "--output-count=1",
-                             "--width=" + std::to_string(options.width),
-                             "--height=" + std::to_string(options.height)});
-    if (options.scale != 1) argv.push_back("--scale=" + std::to_string(options.scale));
+                             "--width=" + std::to_string(options.Width),
+                             "--height=" + std::to_string(options.Height)});
+    if (options.Scale != 1) argv.push_back("--scale=" + std::to_string(options.Scale));
   }
   process_ = std::make_unique<ChildProcess>(
-      argv, ChildProcess::Options{options.x_display.empty()
+      argv, ChildProcess::Options{options.XDisplay.empty()
                                       ? EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_},
                                                         {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
-                                      : EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_, "DISPLAY=" + options.x_display},
+                                      : EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_, "DISPLAY=" + options.XDisplay},
                                                         {"WAYLAND_DISPLAY", "WAYLAND_SOCKET"}),
                                   {}, "/dev/null", runtime_dir_ + "/weston.log"});
   const auto socket = std::filesystem::path(runtime_dir_) / kSocket;
   std::unique_ptr<XConnection> x;
-  if (!options.x_display.empty()) x = std::make_unique<XConnection>(options.x_display);
+  if (!options.XDisplay.empty()) x = std::make_unique<XConnection>(options.XDisplay);
   for (int tries = 0; tries < 1000 && process_->Running(); ++tries) {
     if (x && output_ == 0) {
       const auto windows = x->ViewableWindows(1);
-      if (!windows.empty()) output_ = windows.front().id;
+      if (!windows.empty()) output_ = windows.front().Id;
     }
     if (std::filesystem::exists(socket) && (!x || output_ != 0)) {
-      if (x) EnterOutputWindow(options.x_display, output_, true);
+      if (x) EnterOutputWindow(options.XDisplay, output_, true);
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

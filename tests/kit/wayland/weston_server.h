@@ -16,10 +16,10 @@ struct WestonOptions {
   // window there, and the keys and pointer moves XTest sends to that window
   // reach its Wayland clients. Empty for the headless backend, a compositor
   // without any input devices and so without a seat.
-  std::string x_display;
-  int width = 1280;  // the output's size
-  int height = 960;
-  int scale = 1;  // the output's scale: its window is this many times the size
+  std::string XDisplay;
+  int Width = 1280;  // the output's size
+  int Height = 960;
+  int Scale = 1;  // the output's scale: its window is this many times the size
 };
 
 // A private Wayland compositor (weston) with its own XDG_RUNTIME_DIR,
@@ -37,12 +37,12 @@ class WestonServer final : public NestedCompositor {
   std::vector<std::string> ClientEnvironment() const override;
   pid_t Pid() const override { return process_->Pid(); }
   // The X window that shows its output (nested only).
-  XWindow OutputWindow() const override { return output_; }
+  XWindowId OutputWindow() const override { return output_; }
 
  private:
   std::string runtime_dir_;
   std::unique_ptr<ChildProcess> process_;
-  XWindow output_ = 0;
+  XWindowId output_ = 0;
 };
 
 }  // namespace velmo::testkit

@@ -36,39 +36,39 @@ XClient::XClient(const std::string& display) : x_(display), grabber_(x_) {
   }
 }
 
-std::optional<XWindow> XClient::WaitForWindowOf(int pid, std::chrono::milliseconds timeout,
+std::optional<XWindowId> XClient::WaitForWindowOf(int pid, std::chrono::milliseconds timeout,
                                                 const std::string& caption) {
   // Top-level windows, and the windows inside a window manager's frames.
   constexpr int kLevels = 3;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     for (const WindowInfo& window : x_.ViewableWindows(kLevels)) {
-      if (x_.CardinalProperty(window.id, "_NET_WM_PID") == static_cast<unsigned long>(pid)) return window.id;
-      if (!caption.empty() && x_.TextProperty(window.id, "_NET_WM_NAME") == caption) return window.id;
+      if (x_.CardinalProperty(window.Id, "_NET_WM_PID") == static_cast<unsigned long>(pid)) return window.Id;
+      if (!caption.empty() && x_.TextProperty(window.Id, "_NET_WM_NAME") == caption) return window.Id;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   } while (std::chrono::steady_clock::now() < deadline);
   return std::nullopt;
 }
 
-std::string XClient::Caption(XWindow window) { return x_.TextProperty(window, "_NET_WM_NAME"); }
+std::string XClient::Caption(XWindowId window) { return x_.TextProperty(window, "_NET_WM_NAME"); }
 
-Rect XClient::Geometry(XWindow window) { return x_.Inside(window).value_or(Rect{}); }
+Rect XClient::Geometry(XWindowId window) { return x_.Inside(window).value_or(Rect{}); }
 
-std::optional<Picture> XClient::Grab(XWindow window) {
+std::optional<Picture> XClient::Grab(XWindowId window) {
   const Rect g = Geometry(window);
-  return Grab(window, {0, 0, g.width, g.height});
+  return Grab(window, {0, 0, g.Width, g.Height});
 }
 
-std::optional<Picture> XClient::Grab(XWindow window, const Rect& area) {
+std::optional<Picture> XClient::Grab(XWindowId window, const Rect& area) {
   Picture picture;
   if (!Grab(window, area, picture)) return std::nullopt;
   return picture;
 }
 
-bool XClient::Grab(XWindow window, const Rect& area, Picture& out) { return grabber_.Grab(window, area, out); }
+bool XClient::Grab(XWindowId window, const Rect& area, Picture& out) { return grabber_.Grab(window, area, out); }
 
-void XClient::Focus(XWindow window) {
+void XClient::Focus(XWindowId window) {
   XSetInputFocus(x_.Display(), window, RevertToParent, CurrentTime);
   XSync(x_.Display(), False);
 }
@@ -84,14 +84,14 @@ void XClient::PressKey(const std::string& keysym_name) {
   PressKeysym(x_.Display(), XStringToKeysym(keysym_name.c_str()), keysym_name);
 }
 
-void XClient::MovePointer(XWindow window, int x, int y) {
+void XClient::MovePointer(XWindowId window, int x, int y) {
   const Rect g = Geometry(window);
-  XTestFakeMotionEvent(x_.Display(), -1, g.x + x, g.y + y, CurrentTime);
+  XTestFakeMotionEvent(x_.Display(), -1, g.X + x, g.Y + y, CurrentTime);
   XFlush(x_.Display());
 }
 
 void XClient::QueuePointerMove(const Rect& window, int x, int y) {
-  XTestFakeMotionEvent(x_.Display(), -1, window.x + x, window.y + y, CurrentTime);
+  XTestFakeMotionEvent(x_.Display(), -1, window.X + x, window.Y + y, CurrentTime);
 }
 
 void XClient::MovePointerOnScreen(int x, int y) {
@@ -115,7 +115,7 @@ void XClient::DoubleClick(int button) {
   Click(button);
 }
 
-void XClient::RequestClose(XWindow window) {
+void XClient::RequestClose(XWindowId window) {
   Display* d = x_.Display();
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -128,36 +128,36 @@ void XClient::RequestClose(XWindow window) {
   XFlush(d);
 }
 
-void XClient::Destroy(XWindow window) {
+void XClient::Destroy(XWindowId window) {
   XDestroyWindow(x_.Display(), window);
   XSync(x_.Display(), False);
 }
 
-XWindow XClient::Cover(XWindow window) {
+XWindowId XClient::Cover(XWindowId window) {
   Display* d = x_.Display();
   const Rect g = Geometry(window);
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
-  const Window cover = XCreateWindow(d, DefaultRootWindow(d), g.x, g.y, static_cast<unsigned>(g.width),
-                                     static_cast<unsigned>(g.height), 0, CopyFromParent, InputOutput,
+  const Window cover = XCreateWindow(d, DefaultRootWindow(d), g.X, g.Y, static_cast<unsigned>(g.Width),
+                                     static_cast<unsigned>(g.Height), 0, CopyFromParent, InputOutput,
                                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
   XMapRaised(d, cover);
   XSync(d, False);
   return cover;
 }
 
-void XClient::Uncover(XWindow cover) {
+void XClient::Uncover(XWindowId cover) {
   XDestroyWindow(x_.Display(), cover);
   XSync(x_.Display(), False);
 }
 
-void XClient::Unmap(XWindow window) {
+void XClient::Unmap(XWindowId window) {
   XUnmapWindow(x_.Display(), window);
   XSync(x_.Display(), False);
 }
 
-void XClient::Map(XWindow window) {
+void XClient::Map(XWindowId window) {
   XMapWindow(x_.Display(), window);
   XSync(x_.Display(), False);
 }

@@ -22,20 +22,20 @@ class XClient {
   // manager framed), once it appears. A program started through a launcher
   // may own its window from another process: then, with `caption` given, a
   // window with that caption will do.
-  std::optional<XWindow> WaitForWindowOf(int pid, std::chrono::milliseconds timeout,
+  std::optional<XWindowId> WaitForWindowOf(int pid, std::chrono::milliseconds timeout,
                                          const std::string& caption = {});
 
-  std::string Caption(XWindow window);
+  std::string Caption(XWindowId window);
   // The client area's place on the screen and size; all zero once it has gone.
-  Rect Geometry(XWindow window);
+  Rect Geometry(XWindowId window);
 
   // The window's client area as shown on the screen, or part of it; nothing if it is gone.
-  std::optional<Picture> Grab(XWindow window);
-  std::optional<Picture> Grab(XWindow window, const Rect& area);
+  std::optional<Picture> Grab(XWindowId window);
+  std::optional<Picture> Grab(XWindowId window, const Rect& area);
   // The same into a picture kept from an earlier read: no new memory for each.
-  bool Grab(XWindow window, const Rect& area, Picture& out);
+  bool Grab(XWindowId window, const Rect& area, Picture& out);
 
-  void Focus(XWindow window);
+  void Focus(XWindowId window);
 
   // Types one character as the key (with Shift if the layout needs it) that makes it.
   void Type(char character);
@@ -44,7 +44,7 @@ class XClient {
   void PressKey(const std::string& keysym_name);
 
   // Pointer moves and buttons, in client-area pixels of `window`.
-  void MovePointer(XWindow window, int x, int y);
+  void MovePointer(XWindowId window, int x, int y);
   // The same for bursts: the window's place is given and nothing is flushed.
   void QueuePointerMove(const Rect& window, int x, int y);
   // Moves the pointer to a place on the screen.
@@ -55,21 +55,21 @@ class XClient {
   void DoubleClick(int button = 1);
 
   // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
-  void RequestClose(XWindow window);
+  void RequestClose(XWindowId window);
 
   // Destroys `window` from this client, as xdotool windowclose or a window
   // manager's kill of the window does.
-  void Destroy(XWindow window);
+  void Destroy(XWindowId window);
 
   // Maps a plain white window of this client over `window`, as another
   // program's window covers it, and returns it.
-  XWindow Cover(XWindow window);
+  XWindowId Cover(XWindowId window);
   // Takes a cover away again, exposing what lay beneath.
-  void Uncover(XWindow cover);
+  void Uncover(XWindowId cover);
 
   // Hides and shows `window` as minimising and restoring it does.
-  void Unmap(XWindow window);
-  void Map(XWindow window);
+  void Unmap(XWindowId window);
+  void Map(XWindowId window);
 
   void Flush();
 

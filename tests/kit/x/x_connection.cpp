@@ -60,19 +60,19 @@ struct PropertyRead {
 
 // An XImage's pixels as B, G, R, X bytes.
 void ToPicture(XImage* image, const Rect& area, Picture& out) {
-  out.width = area.width;
-  out.height = area.height;
-  out.pixels.resize(static_cast<std::size_t>(area.width) * area.height);
+  out.Width = area.Width;
+  out.Height = area.Height;
+  out.Pixels.resize(static_cast<std::size_t>(area.Width) * area.Height);
   const bool bgrx = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                     image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
-  for (int y = 0; y < area.height; ++y) {
-    std::uint32_t* row = &out.pixels[static_cast<std::size_t>(y) * area.width];
+  for (int y = 0; y < area.Height; ++y) {
+    std::uint32_t* row = &out.Pixels[static_cast<std::size_t>(y) * area.Width];
     if (bgrx) {
       std::memcpy(row, image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
-                  static_cast<std::size_t>(area.width) * 4);
-      for (int x = 0; x < area.width; ++x) row[x] &= 0xFFFFFFu;
+                  static_cast<std::size_t>(area.Width) * 4);
+      for (int x = 0; x < area.Width; ++x) row[x] &= 0xFFFFFFu;
     } else {
-      for (int x = 0; x < area.width; ++x) {
+      for (int x = 0; x < area.Width; ++x) {
         const unsigned long pixel = XGetPixel(image, x, y);
         row[x] = (Channel(pixel, image->red_mask) << 16) | (Channel(pixel, image->green_mask) << 8) |
                  Channel(pixel, image->blue_mask);
@@ -92,7 +92,7 @@ XConnection::XConnection(const std::string& display) : display_(XOpenDisplay(dis
 
 XConnection::~XConnection() { XCloseDisplay(display_); }
 
-XWindow XConnection::Root() const { return DefaultRootWindow(display_); }
+XWindowId XConnection::Root() const { return DefaultRootWindow(display_); }
 
 Rect XConnection::Screen() const {
   const int screen = DefaultScreen(display_);
@@ -146,7 +146,7 @@ bool XConnection::ShowsANewWindow(std::chrono::steady_clock::time_point deadline
   return shown;
 }
 
-std::optional<Rect> XConnection::Inside(XWindow window) const {
+std::optional<Rect> XConnection::Inside(XWindowId window) const {
   XWindowAttributes a{};
   if (!XGetWindowAttributes(display_, window, &a)) return std::nullopt;
   int x = 0, y = 0;
@@ -155,30 +155,30 @@ std::optional<Rect> XConnection::Inside(XWindow window) const {
   return Rect{x, y, a.width, a.height};
 }
 
-std::optional<unsigned long> XConnection::CardinalProperty(XWindow window, const char* name) const {
+std::optional<unsigned long> XConnection::CardinalProperty(XWindowId window, const char* name) const {
   const PropertyRead property(display_, window, name, 1, XA_CARDINAL);
   if (!property.read || property.data == nullptr || property.count != 1 || property.format != 32) return std::nullopt;
   return *reinterpret_cast<unsigned long*>(property.data);
 }
 
-void XConnection::SetStringProperty(XWindow window, const char* name, const std::string& value) const {
+void XConnection::SetStringProperty(XWindowId window, const char* name, const std::string& value) const {
   XChangeProperty(display_, window, XInternAtom(display_, name, False), XA_STRING, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
   XSync(display_, False);
 }
 
-std::string XConnection::TextProperty(XWindow window, const char* name) const {
+std::string XConnection::TextProperty(XWindowId window, const char* name) const {
   const PropertyRead property(display_, window, name, 1024, XInternAtom(display_, "UTF8_STRING", False));
   if (!property.read || property.data == nullptr) return {};
   return std::string(reinterpret_cast<char*>(property.data), property.count);
 }
 
-bool XConnection::HasProperty(XWindow window, const char* name) const {
+bool XConnection::HasProperty(XWindowId window, const char* name) const {
   const PropertyRead property(display_, window, name, 0, AnyPropertyType);
   return property.read && property.type != None;
 }
 
-std::vector<unsigned long> XConnection::CardinalListProperty(XWindow window, const char* name) const {
+std::vector<unsigned long> XConnection::CardinalListProperty(XWindowId window, const char* name) const {
   constexpr long kMostItems = 1L << 22;  // a 2048 px square icon with room to spare
   const PropertyRead property(display_, window, name, kMostItems, XA_CARDINAL);
   if (!property.read || property.data == nullptr || property.format != 32) return {};
@@ -187,7 +187,7 @@ std::vector<unsigned long> XConnection::CardinalListProperty(XWindow window, con
   return std::vector<unsigned long>(items, items + property.count);
 }
 
-std::optional<std::pair<std::string, std::string>> XConnection::ClassHint(XWindow window) const {
+std::optional<std::pair<std::string, std::string>> XConnection::ClassHint(XWindowId window) const {
   XClassHint hint{};
   if (XGetClassHint(display_, window, &hint) == 0) return std::nullopt;
   std::pair<std::string, std::string> names{hint.res_name != nullptr ? hint.res_name : "",
@@ -219,22 +219,22 @@ void ScreenGrabber::ReleaseShared() {
   shared_ = nullptr;
 }
 
-bool ScreenGrabber::Grab(XWindow drawable, const Rect& area, Picture& out, unsigned long* serial) {
-  if (area.width <= 0 || area.height <= 0) return false;
+bool ScreenGrabber::Grab(XWindowId drawable, const Rect& area, Picture& out, unsigned long* serial) {
+  if (area.Width <= 0 || area.Height <= 0) return false;
   return shared_memory_ ? GrabShared(drawable, area, out, serial) : GrabCopied(drawable, area, out, serial);
 }
 
-bool ScreenGrabber::GrabCopied(XWindow drawable, const Rect& area, Picture& out, unsigned long* serial) {
+bool ScreenGrabber::GrabCopied(XWindowId drawable, const Rect& area, Picture& out, unsigned long* serial) {
   if (serial != nullptr) *serial = NextRequest(x_.Display());
-  XImage* image = XGetImage(x_.Display(), drawable, area.x, area.y, static_cast<unsigned>(area.width),
-                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(x_.Display(), drawable, area.X, area.Y, static_cast<unsigned>(area.Width),
+                            static_cast<unsigned>(area.Height), AllPlanes, ZPixmap);
   if (image == nullptr) return false;
   ToPicture(image, area, out);
   XDestroyImage(image);
   return true;
 }
 
-bool ScreenGrabber::GrabShared(XWindow drawable, const Rect& area, Picture& out, unsigned long* serial) {
+bool ScreenGrabber::GrabShared(XWindowId drawable, const Rect& area, Picture& out, unsigned long* serial) {
   ::Display* d = x_.Display();
   // The image must match the drawable's pixel layout: the screen's, or a
   // window's own (asked of the server, so not for the root).
@@ -242,8 +242,8 @@ bool ScreenGrabber::GrabShared(XWindow drawable, const Rect& area, Picture& out,
   a.visual = DefaultVisual(d, DefaultScreen(d));
   a.depth = DefaultDepth(d, DefaultScreen(d));
   if (drawable != x_.Root() && !XGetWindowAttributes(d, drawable, &a)) return false;
-  const bool fits = shared_ != nullptr && shared_->image->width == area.width &&
-                    shared_->image->height == area.height && shared_->visual == a.visual &&
+  const bool fits = shared_ != nullptr && shared_->image->width == area.Width &&
+                    shared_->image->height == area.Height && shared_->visual == a.visual &&
                     shared_->depth == a.depth;
   if (!fits) {
     ReleaseShared();
@@ -251,7 +251,7 @@ bool ScreenGrabber::GrabShared(XWindow drawable, const Rect& area, Picture& out,
     made->visual = a.visual;
     made->depth = a.depth;
     made->image = XShmCreateImage(d, a.visual, static_cast<unsigned>(a.depth), ZPixmap, nullptr, &made->info,
-                                  static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
+                                  static_cast<unsigned>(area.Width), static_cast<unsigned>(area.Height));
     if (made->image == nullptr) return GrabCopied(drawable, area, out, serial);
     made->info.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(made->image->bytes_per_line) *
                                                static_cast<std::size_t>(made->image->height),
@@ -264,7 +264,7 @@ bool ScreenGrabber::GrabShared(XWindow drawable, const Rect& area, Picture& out,
     shared_ = made.release();
   }
   if (serial != nullptr) *serial = NextRequest(d);
-  if (!XShmGetImage(d, drawable, shared_->image, area.x, area.y, AllPlanes)) return false;
+  if (!XShmGetImage(d, drawable, shared_->image, area.X, area.Y, AllPlanes)) return false;
   ToPicture(shared_->image, area, out);
   return true;
 }

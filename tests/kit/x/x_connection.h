@@ -15,29 +15,29 @@ struct _XDisplay;
 
 namespace velmo::testkit {
 
-using XWindow = unsigned long;
+using XWindowId = unsigned long;
 
 struct Rect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
 };
 
 // Pixels read back from the screen: B, G, R, X bytes per pixel (X zero), row by row.
 struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint32_t> Pixels;
+  std::uint32_t At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
 };
 
 // One mapped window met walking the window tree.
 struct WindowInfo {
-  XWindow id = 0;
-  Rect area;                       // position inside its parent, and size
-  bool override_redirect = false;  // placed by its program, not a window manager
-  int level = 1;                   // 1: a child of the root
+  XWindowId Id = 0;
+  Rect Area;                      // position inside its parent, and size
+  bool OverrideRedirect = false;  // placed by its program, not a window manager
+  int Level = 1;                  // 1: a child of the root
 };
 
 // A connection to an X server for watching and steering windows. Windows
@@ -53,7 +53,7 @@ class XConnection {
   XConnection& operator=(const XConnection&) = delete;
 
   _XDisplay* Display() const { return display_; }
-  XWindow Root() const;
+  XWindowId Root() const;
   // The whole screen, in screen coordinates.
   Rect Screen() const;
 
@@ -66,23 +66,23 @@ class XConnection {
   std::vector<WindowInfo> ViewableWindows(int levels = 1) const;
 
   // A window's inside (its client area), in screen coordinates; nothing once it has gone.
-  std::optional<Rect> Inside(XWindow window) const;
+  std::optional<Rect> Inside(XWindowId window) const;
 
   // A 32-bit CARDINAL property (as _NET_WM_PID), and a UTF-8 text one (as _NET_WM_NAME).
-  std::optional<unsigned long> CardinalProperty(XWindow window, const char* name) const;
-  std::string TextProperty(XWindow window, const char* name) const;
-  bool HasProperty(XWindow window, const char* name) const;
+  std::optional<unsigned long> CardinalProperty(XWindowId window, const char* name) const;
+  std::string TextProperty(XWindowId window, const char* name) const;
+  bool HasProperty(XWindowId window, const char* name) const;
   // Whether a window mapped now gets shown by `deadline`: under a window
   // manager, only once the manager handles the request. One that has just
   // said it runs may drop the request instead (openbox, while it starts).
   bool ShowsANewWindow(std::chrono::steady_clock::time_point deadline) const;
   // Sets a STRING property (as the root window's RESOURCE_MANAGER, which
   // holds the desktop's X resources), and waits until the server has it.
-  void SetStringProperty(XWindow window, const char* name, const std::string& value) const;
+  void SetStringProperty(XWindowId window, const char* name, const std::string& value) const;
   // A list of 32-bit CARDINALs (as _NET_WM_ICON); empty if there is none.
-  std::vector<unsigned long> CardinalListProperty(XWindow window, const char* name) const;
+  std::vector<unsigned long> CardinalListProperty(XWindowId window, const char* name) const;
   // The window's class hint (WM_CLASS): its instance name, then its class name.
-  std::optional<std::pair<std::string, std::string>> ClassHint(XWindow window) const;
+  std::optional<std::pair<std::string, std::string>> ClassHint(XWindowId window) const;
 
   // Waits until the server has handled every request sent so far.
   void Sync() const;
@@ -105,12 +105,12 @@ class ScreenGrabber {
   // `out`; false if it cannot (the window gone, the area outside it).
   // `serial`, if given, receives the serial of the request that reads the
   // pixels: what the server reports drawn with a lower one is in them.
-  bool Grab(XWindow drawable, const Rect& area, Picture& out, unsigned long* serial = nullptr);
+  bool Grab(XWindowId drawable, const Rect& area, Picture& out, unsigned long* serial = nullptr);
 
  private:
   struct SharedImage;
-  bool GrabShared(XWindow drawable, const Rect& area, Picture& out, unsigned long* serial);
-  bool GrabCopied(XWindow drawable, const Rect& area, Picture& out, unsigned long* serial);
+  bool GrabShared(XWindowId drawable, const Rect& area, Picture& out, unsigned long* serial);
+  bool GrabCopied(XWindowId drawable, const Rect& area, Picture& out, unsigned long* serial);
   void ReleaseShared();
 
   const XConnection& x_;

@@ -28,8 +28,8 @@ XvfbServer::XvfbServer(const XServerOptions& options, const std::vector<std::str
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   // Xvfb picks a free display number itself and writes it to the pipe.
   std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                options.screen, "-nolisten", "tcp", "-noreset"};
-  if (options.without_shared_memory) argv.insert(argv.end(), {"-extension", "MIT-SHM"});
+                                options.Screen, "-nolisten", "tcp", "-noreset"};
+  if (options.WithoutSharedMemory) argv.insert(argv.end(), {"-extension", "MIT-SHM"});
   process_ = std::make_unique<ChildProcess>(argv, ChildProcess::Options{{}, {}, {}, "/dev/null"});
   close(fds[1]);
   std::string number;
@@ -40,10 +40,10 @@ XvfbServer::XvfbServer(const XServerOptions& options, const std::vector<std::str
   if (number.empty()) throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
   display_ = ":" + number;
   SetMonitors(monitors);
-  if (options.window_manager.empty()) return;
+  if (options.WindowManager.empty()) return;
 
   window_manager_ = std::make_unique<ChildProcess>(
-      SplitWords(options.window_manager),
+      SplitWords(options.WindowManager),
       ChildProcess::Options{EnvironmentWith({"DISPLAY=" + display_}, {"WAYLAND_DISPLAY"}), {}, "/dev/null",
                             "/dev/null"});
   // Windows opened before the manager has taken over would stay unmanaged;
@@ -61,7 +61,7 @@ XvfbServer::XvfbServer(const XServerOptions& options, const std::vector<std::str
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  throw std::runtime_error("the window manager '" + options.window_manager + "' did not start");
+  throw std::runtime_error("the window manager '" + options.WindowManager + "' did not start");
 }
 
 XvfbServer::~XvfbServer() { Kill(); }

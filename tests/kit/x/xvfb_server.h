@@ -10,13 +10,13 @@ namespace velmo::testkit {
 
 // How a private X server is set up.
 struct XServerOptions {
-  std::string screen = "1280x1024x24";  // width x height x depth
+  std::string Screen = "1280x1024x24";  // width x height x depth
   // A window manager to run on it once it is up (its command line, words
   // split at spaces), stopped before it; empty for none.
-  std::string window_manager;
+  std::string WindowManager;
   // Without MIT-SHM, as a display reached over the network: clients send
   // every picture through the connection.
-  bool without_shared_memory = false;
+  bool WithoutSharedMemory = false;
 };
 
 // A private X server: Xvfb on a free display number, stopped when this goes.
