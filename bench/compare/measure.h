@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "screen_watch.h"
-#include "kit/screen/frame_matcher.h"
 #include "kit/program/proc_stats.h"
+#include "kit/screen/frame_matcher.h"
 #include "kit/x/x_client.h"
 #include "viewers.h"
 

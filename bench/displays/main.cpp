@@ -32,11 +32,11 @@
 #include "compare/screen_watch.h"
 #include "window_rules/picture_scale.h"
 #include "kit/program/child_process.h"
+#include "kit/program/pace_log_lines.h"
+#include "kit/program/proc_stats.h"
 #include "kit/screen/client_area.h"
 #include "kit/screen/frame_matcher.h"
-#include "kit/program/proc_stats.h"
 #include "kit/wayland/compositor_servers.h"
-#include "kit/program/pace_log_lines.h"
 #include "kit/x/x_client.h"
 #include "kit/x/xvfb_server.h"
 

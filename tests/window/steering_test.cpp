@@ -62,11 +62,7 @@ class SteeringTest : public XWindowTest {
     ExpectShows(0, pause_key);
   }
 
-  // `frame` shows and stays.
-  void ExpectShows(int frame, const std::string& after) {
-    EXPECT_TRUE(velmo_->WaitForFrame(frame, kLong)) << "after " << after;
-    EXPECT_EQ(velmo_->SettledFrame(milliseconds(300), kLong), frame) << "after " << after;
-  }
+  void ExpectShows(int frame, const std::string& after) { testing::ExpectShows(*velmo_, frame, after); }
 
   // Watches nine distinct frames go by. The first few may still be the run
   // before the key: it takes effect at the end of the pause it arrives in,

@@ -23,6 +23,8 @@ constexpr auto kSlice = std::chrono::milliseconds(1);
 // Between two reads of the screen while waiting for the program: short,
 // but enough that a busy two-core machine still runs the program.
 constexpr auto kBetweenReads = std::chrono::milliseconds(2);
+// How long a frame that input brings on may take to show.
+constexpr milliseconds kLong(10000);
 
 }  // namespace
 
@@ -183,7 +185,11 @@ VelmoSession::~VelmoSession() {
   // the program there.
   std::optional<int> status;
   if (in_compositor_) {
-    // Pressed again if the compositor let a press go by, as a person would.
+    // Pressed again if the compositor let a press go by, as a person would:
+    // a nested compositor hands keys to its window only once it has taken
+    // the X focus given to its output, which no client can see happen, and
+    // a key that comes before goes nowhere. The program is not let off: one
+    // that ignores Escape ignores all five, and the test fails below.
     for (int press = 0; press < 5 && !status; ++press) {
       x_.Focus(window_);
       x_.PressKey("Escape");
@@ -259,28 +265,52 @@ std::optional<int> VelmoSession::SettledFrame(milliseconds quiet, milliseconds t
 }
 
 
-void XWindowTest::SetUpTestSuite() {
-  display_ = TestSetup().ExistingDisplay;
+void ExpectShows(VelmoSession& velmo, int frame, const std::string& after) {
+  EXPECT_TRUE(velmo.WaitForFrame(frame, kLong)) << "after " << after;
+  EXPECT_EQ(velmo.SettledFrame(milliseconds(300), kLong), frame) << "after " << after;
+}
+
+void WaitForPlaying(VelmoSession& velmo) {
+  ASSERT_EQ(velmo.Record([](const auto& s) { return s.size() >= 2; }, kLong).size(), 2u) << "it does not play";
+}
+
+TestDisplays::TestDisplays(const Options& options) : display_(options.ExistingDisplay) {
   if (display_.empty()) {
-    server_ = new XvfbServer(TestSetup().Server);
+    server_ = std::make_unique<XvfbServer>(options.Server);
     display_ = server_->Display();
   }
-  if (const char* name = std::getenv("VELMO_TEST_COMPOSITOR"); name != nullptr && *name != '\0') {
-    compositor_ = testkit::StartCompositor(name, display_, 1280, 960).release();
-  }
-  x_ = new XClient(display_);
-  matcher_ = new FrameMatcher(WindowFrameMatcher());
+  if (!options.Compositor.empty()) compositor_ = testkit::StartCompositor(options.Compositor, display_, 1280, 960);
+  x_ = std::make_unique<XClient>(display_);
+  matcher_ = std::make_unique<FrameMatcher>(WindowFrameMatcher());
+}
+
+void DisplaySuite::OpenDisplays(const TestDisplays::Options& options) {
+  displays_ = std::make_unique<TestDisplays>(options);
+  server_ = displays_->Server();
+  display_ = displays_->Display();
+  x_ = &displays_->X();
+  matcher_ = &displays_->Matcher();
+}
+
+void DisplaySuite::CloseDisplays() {
+  server_ = nullptr;
+  x_ = nullptr;
+  matcher_ = nullptr;
+  display_.clear();
+  displays_.reset();
+}
+
+void XWindowTest::SetUpTestSuite() {
+  const char* compositor = std::getenv("VELMO_TEST_COMPOSITOR");
+  OpenDisplays({.ExistingDisplay = TestSetup().ExistingDisplay,
+                .Server = TestSetup().Server,
+                .Compositor = compositor != nullptr ? compositor : ""});
+  compositor_ = displays_->Compositor();
 }
 
 void XWindowTest::TearDownTestSuite() {
-  delete matcher_;
-  delete x_;
-  delete compositor_;
-  delete server_;
-  matcher_ = nullptr;
-  x_ = nullptr;
   compositor_ = nullptr;
-  server_ = nullptr;
+  CloseDisplays();
 }
 
 }  // namespace velmo::testing

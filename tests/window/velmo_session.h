@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "kit/program/child_process.h"
-#include "kit/screen/frame_matcher.h"
 #include "kit/program/program_under_test.h"
+#include "kit/screen/frame_matcher.h"
 #include "kit/wayland/compositor_servers.h"
 #include "kit/wayland/weston_server.h"
 #include "kit/x/x_client.h"
@@ -141,10 +141,57 @@ class VelmoSession {
   Picture shot_;  // the last read of the window, its memory kept for the next
 };
 
+// `frame` shows and stays; `after` says what brought it on.
+void ExpectShows(VelmoSession& velmo, int frame, const std::string& after);
+
+// Returns once frames follow each other: input before that is overridden by
+// the start of playback. Fails the test if they never do.
+void WaitForPlaying(VelmoSession& velmo);
+
+// What a suite of window tests shares: an X server (a private Xvfb unless
+// one is named), an X client on it and the frame matcher, and, when named,
+// a Wayland compositor nested in it. Gone, in the reverse order, with this.
+class TestDisplays {
+ public:
+  struct Options {
+    std::string ExistingDisplay;  // use this X display instead of starting a server
+    testkit::XServerOptions Server;
+    std::string Compositor;  // "weston", "sway", ...; empty for none
+  };
+  explicit TestDisplays(const Options& options);
+
+  std::string Display() const { return display_; }
+  XvfbServer* Server() const { return server_.get(); }  // null on a display named
+  testkit::NestedCompositor* Compositor() const { return compositor_.get(); }
+  XClient& X() const { return *x_; }
+  FrameMatcher& Matcher() const { return *matcher_; }
+
+ private:
+  std::unique_ptr<XvfbServer> server_;
+  std::string display_;
+  std::unique_ptr<testkit::NestedCompositor> compositor_;
+  std::unique_ptr<XClient> x_;
+  std::unique_ptr<FrameMatcher> matcher_;
+};
+
+// The base of a window test fixture: the suite's displays, built before its
+// first test and gone after its last, with shorthands for the tests.
+class DisplaySuite {
+ protected:
+  static void OpenDisplays(const TestDisplays::Options& options);
+  static void CloseDisplays();
+
+  inline static std::unique_ptr<TestDisplays> displays_;
+  inline static XvfbServer* server_ = nullptr;
+  inline static std::string display_;
+  inline static XClient* x_ = nullptr;
+  inline static FrameMatcher* matcher_ = nullptr;
+};
+
 // Tests of the real program: one X server (a private Xvfb unless one is
 // named), X client and frame matcher per test suite, and a fresh program for
 // each test.
-class XWindowTest : public ::testing::Test {
+class XWindowTest : public ::testing::Test, protected DisplaySuite {
  protected:
   static void SetUpTestSuite();
   static void TearDownTestSuite();
@@ -157,13 +204,9 @@ class XWindowTest : public ::testing::Test {
     return VelmoSession(display_, *x_, *matcher_, std::move(options));
   }
 
-  inline static XvfbServer* server_ = nullptr;
   // With VELMO_TEST_COMPOSITOR (weston, sway, mutter): the program runs as
   // a Wayland client of that compositor, nested in the X server.
   inline static testkit::NestedCompositor* compositor_ = nullptr;
-  inline static std::string display_;
-  inline static XClient* x_ = nullptr;
-  inline static FrameMatcher* matcher_ = nullptr;
 };
 
 }  // namespace velmo::testing

@@ -55,22 +55,13 @@ bool ReadSteady(XClient& x, XWindowId window, testkit::Picture& shot) {
 // Each test on each compositor people use: weston (the reference
 // compositor), sway (wlroots, tiling, server-side title bars) and GNOME's
 // mutter (no server-side title bars: libdecor draws one).
-class WaylandWindowTest : public ::testing::TestWithParam<std::string> {
+class WaylandWindowTest : public ::testing::TestWithParam<std::string>, protected DisplaySuite {
  protected:
   static void SetUpTestSuite() {
     if (!TestSetup().Program.Native) return;
-    server_ = new XvfbServer({"1280x1024x24", ""});
-    x_ = new XClient(server_->Display());
-    matcher_ = new FrameMatcher(WindowFrameMatcher());
+    OpenDisplays({.ExistingDisplay = "", .Server = {"1280x1024x24", ""}, .Compositor = ""});
   }
-  static void TearDownTestSuite() {
-    delete matcher_;
-    delete x_;
-    delete server_;
-    matcher_ = nullptr;
-    x_ = nullptr;
-    server_ = nullptr;
-  }
+  static void TearDownTestSuite() { CloseDisplays(); }
   void SetUp() override {
     // A Windows build under Wine is no Wayland client.
     VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
@@ -89,22 +80,7 @@ class WaylandWindowTest : public ::testing::TestWithParam<std::string> {
     return VelmoSession(server_->Display(), *x_, *matcher_, std::move(options));
   }
 
-  // Returns once frames follow each other: input before that is overridden
-  // by the start of playback.
-  static void WaitForPlaying(VelmoSession& velmo) {
-    ASSERT_EQ(velmo.Record([](const auto& s) { return s.size() >= 2; }, kLong).size(), 2u) << "it does not play";
-  }
-
-  // `frame` shows and stays.
-  static void ExpectShows(VelmoSession& velmo, int frame, const std::string& after) {
-    EXPECT_TRUE(velmo.WaitForFrame(frame, kLong)) << "after " << after;
-    EXPECT_EQ(velmo.SettledFrame(milliseconds(300), kLong), frame) << "after " << after;
-  }
-
-  inline static XvfbServer* server_ = nullptr;
-  inline static XClient* x_ = nullptr;
   std::unique_ptr<testkit::NestedCompositor> compositor_;
-  inline static FrameMatcher* matcher_ = nullptr;
 };
 
 TEST_P(WaylandWindowTest, PlaysItsFramesUnscaledInsideTheSunkenEdge) {
@@ -223,6 +199,10 @@ TEST_P(WaylandWindowTest, EscapeDoubleClickAndTheCloseButtonEndItQuietly) {
   };
   const auto log = std::filesystem::temp_directory_path() / ("velmo-wayland-" + std::to_string(getpid()));
   for (const Ending& ending : endings) {
+    // Started again only where the compositor put the window's title bar
+    // out of reach above its output, as a person would meet it and open it
+    // again: where the window opens is the compositor's choice, and a window
+    // that can be closed and does not end quietly fails at once.
     bool done = false;
     for (int attempt = 0; attempt < 10 && !done; ++attempt) {
       VelmoOptions options;

@@ -15,8 +15,8 @@
 #include <thread>
 #include <utility>
 
-#include "kit/wayland/pointer_enter.h"
 #include "kit/program/proc_stats.h"
+#include "kit/wayland/pointer_enter.h"
 #include "kit/wayland/weston_server.h"
 
 namespace velmo::testkit {

@@ -54,6 +54,10 @@ void EnterOutputWindow(const std::string& display, XWindowId output_window, bool
     x.Connection().Sync();
     return;
   }
+  // Out and in again until the cursor shows, as a person moves the mouse
+  // whose cursor did not follow: an Enter the compositor took before it
+  // listened for the pointer is lost to it, and no client can tell when it
+  // starts to listen. A compositor whose cursor never follows still fails.
   for (int tries = 0; tries < 5; ++tries) {
     x.MovePointerOnScreen(off_x, off_y);
     Picture without_cursor;
