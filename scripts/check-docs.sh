@@ -11,7 +11,7 @@
 # `# comment` is left out):
 #   - a word with a slash is a path, from the repository's root, or from
 #     src/ or tests/ as includes are named ("viewer/x11/x_window.h",
-#     "kit/x_client.h"); `*` and `<placeholder>` match any name, and a
+#     "kit/x/x_client.h"); `*` and `<placeholder>` match any name, and a
 #     source may be named without its extension (src/pictures/page_arena).
 #     Not checked: what a build or a run makes (build*/, dist/, bench/out/),
 #     system paths (/etc/apt), $VARIABLE or ~ paths, URLs and ../ paths.

@@ -139,7 +139,7 @@ packaged_program_in_window_tests() {
   cmake --build build -j"$(nproc)" --target velmo_window_tests >/dev/null
   VELMO_PROGRAM="$PWD/$root/usr/bin/velmo" VELMO_DESKTOP_ENTRY="$PWD/$desktop" \
     ctest --test-dir build --output-on-failure --no-tests=error -j"$(nproc)" \
-      -R '^(ViewerWindowTest|SteeringTest|ViewerWithoutDisplay)\.'
+      -R '^(XWindowTest|SteeringTest|ViewerWithoutDisplay)\.'
 }
 check "the packaged program passes the window tests" packaged_program_in_window_tests
 

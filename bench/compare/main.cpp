@@ -14,7 +14,7 @@
 
 #include "measure.h"
 #include "report.h"
-#include "kit/xvfb_server.h"
+#include "kit/x/xvfb_server.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "window_rules/picture_scale.h"
 #include "playback/playback_loop.h"
 #include "playback/pointer_control.h"
-#include "kit/child_process.h"
-#include "kit/pace_log_lines.h"
-#include "kit/proc_stats.h"
+#include "kit/program/child_process.h"
+#include "kit/program/pace_log_lines.h"
+#include "kit/program/proc_stats.h"
 
 namespace velmo::bench {
 namespace {
@@ -27,7 +27,7 @@ using testkit::NowMs;
 // Each viewer decodes and converts colours its own way, so a sample may be
 // off by a little, and a few may be covered by the pointer, but a
 // half-painted picture fails: a sample every 7 pixels each way.
-constexpr testkit::MatchRule kAnyViewer{.step = 7, .first = 3, .noise = 90, .allowed_off = 0.01};
+constexpr testkit::MatchRule kAnyViewer{.Step = 7, .First = 3, .Noise = 90, .AllowedOff = 0.01};
 
 // Peak resident memory and resident memory now, in bytes.
 double PeakMemory(pid_t pid) { return static_cast<double>(testkit::PeakResidentKiB(pid).value_or(0)) * 1024.0; }
@@ -41,7 +41,7 @@ double Median(std::vector<double> values) {
 }
 
 bool Overlaps(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
 }
 
 // Microseconds velmo pauses with the pointer at client pixel (x, y): its own rules.
@@ -79,13 +79,13 @@ std::optional<LoggedSteps> ReadLoggedSteps(double from_ms, double to_ms) {
   if (lines.empty()) return std::nullopt;
   LoggedSteps found;
   for (const testkit::PaceLine& line : lines) {
-    const double at_ms = line.at_s * 1000;
-    if (line.what != 's' || at_ms <= from_ms || at_ms > to_ms) continue;
+    const double at_ms = line.AtS * 1000;
+    if (line.What != 's' || at_ms <= from_ms || at_ms > to_ms) continue;
     if (found.steps == 0) {
       found.first_ms = at_ms;
-      found.first_line_steps = line.count;
+      found.first_line_steps = line.Count;
     }
-    found.steps += line.count;
+    found.steps += line.Count;
     found.last_ms = at_ms;
   }
   return found;
@@ -148,17 +148,17 @@ void Bench::Note(const std::string& text) {
 void Bench::MovePointer(const Window& window, int x, int y) {
   input_.MovePointer(window.id, x, y);
   const auto inside = watch_.Connection().Inside(window.id);
-  pointer_x_ = (inside ? inside->x : 0) + x;
-  pointer_y_ = (inside ? inside->y : 0) + y;
+  pointer_x_ = (inside ? inside->X : 0) + x;
+  pointer_y_ = (inside ? inside->Y : 0) + y;
 }
 
 bool Bench::IsPointerSprite(const Rect& area) const {
   // The X server draws the pointer itself; its drawing is small and where
   // the pointer is.
   constexpr int kSprite = 48;
-  return area.width <= kSprite && area.height <= kSprite && pointer_x_ >= area.x - kSprite &&
-         pointer_x_ <= area.x + area.width + kSprite && pointer_y_ >= area.y - kSprite &&
-         pointer_y_ <= area.y + area.height + kSprite;
+  return area.Width <= kSprite && area.Height <= kSprite && pointer_x_ >= area.X - kSprite &&
+         pointer_x_ <= area.X + area.Width + kSprite && pointer_y_ >= area.Y - kSprite &&
+         pointer_y_ <= area.Y + area.Height + kSprite;
 }
 
 std::optional<int> Bench::FrameNow(Window& window, std::vector<Paint>& before, unsigned long* serial) {
@@ -175,7 +175,7 @@ void Bench::WaitForQuietServer() {
     const double since = NowMs();
     std::vector<Paint> ignored;
     while (NowMs() - since < 100) watch_.WaitPaints(ignored, since + 100 - NowMs());
-    if (CpuOf(server_pid_).exact_ns - before.exact_ns < 0.5e6) return;
+    if (CpuOf(server_pid_).ExactNs - before.ExactNs < 0.5e6) return;
   }
 }
 
@@ -183,8 +183,8 @@ void Bench::ParkPointer() {
   // Park the pointer where no window will open: a window that opens under it
   // is told where it is, and velmo would take its pace from that.
   const Rect screen = watch_.Connection().Screen();
-  pointer_x_ = screen.width - 1;
-  pointer_y_ = screen.height - 1;
+  pointer_x_ = screen.Width - 1;
+  pointer_y_ = screen.Height - 1;
   input_.MovePointerOnScreen(pointer_x_, pointer_y_);
   std::vector<Paint> paints;
   watch_.WaitPaints(paints, 30);
@@ -215,9 +215,9 @@ bool Bench::WaitForFirstFrame(const ViewerSpec& viewer, Window& window,
       for (unsigned long id : watch_.TopLevelWindows()) {
         const auto inside = watch_.Connection().Inside(id);
         if (std::find(windows_before.begin(), windows_before.end(), id) == windows_before.end() &&
-            inside && inside->width >= 300 && inside->height >= 300) {
+            inside && inside->Width >= 300 && inside->Height >= 300) {
           window.id = id;
-          window.picture = {inside->x + viewer.picture_x, inside->y + viewer.picture_y,
+          window.picture = {inside->X + viewer.picture_x, inside->Y + viewer.picture_y,
                             window.matcher->Width(), window.matcher->Height()};
           break;
         }
@@ -229,12 +229,12 @@ bool Bench::WaitForFirstFrame(const ViewerSpec& viewer, Window& window,
     last_read = NowMs();
     Picture picture;
     if (!watch_.Grab(window.picture, picture, paints)) continue;
-    if (window.matcher->Mismatch(picture, 0) <= kAnyViewer.allowed_off) {
+    if (window.matcher->Mismatch(picture, 0) <= kAnyViewer.AllowedOff) {
       const double painted = paints.empty() ? NowMs() : paints.back().at_ms;
       figures["first_ms"] = painted - window.process->StartedMs();
       // What it took of the cores to get there, its own and the X server's.
-      figures["first_cpu_ms"] = CpuOf(window.process->Pid()).exact_ns / 1e6;
-      figures["first_server_cpu_ms"] = (CpuOf(server_pid_).exact_ns - server_at_start.exact_ns) / 1e6;
+      figures["first_cpu_ms"] = CpuOf(window.process->Pid()).ExactNs / 1e6;
+      figures["first_server_cpu_ms"] = (CpuOf(server_pid_).ExactNs - server_at_start.ExactNs) / 1e6;
       return true;
     }
   }
@@ -334,10 +334,10 @@ Figures Bench::MeasurePeer(const ViewerSpec& viewer, Window& window) {
     last = p.at_ms;
   }
   figures["pace_fps"] = frames / ((t1 - t0) / 1000);
-  figures["cpu_frame_ms"] = frames == 0 ? NAN : ((v1.exact_ns - v0.exact_ns) + (s1.exact_ns - s0.exact_ns)) / 1e6 / frames;
-  figures["cpu_frame_viewer_ms"] = frames == 0 ? NAN : (v1.exact_ns - v0.exact_ns) / 1e6 / frames;
+  figures["cpu_frame_ms"] = frames == 0 ? NAN : ((v1.ExactNs - v0.ExactNs) + (s1.ExactNs - s0.ExactNs)) / 1e6 / frames;
+  figures["cpu_frame_viewer_ms"] = frames == 0 ? NAN : (v1.ExactNs - v0.ExactNs) / 1e6 / frames;
   // The same from utime + stime, to 10 ms ticks.
-  figures["cpu_frame_ticks_ms"] = frames == 0 ? NAN : ((v1.ticks_ns - v0.ticks_ns) + (s1.ticks_ns - s0.ticks_ns)) / 1e6 / frames;
+  figures["cpu_frame_ticks_ms"] = frames == 0 ? NAN : ((v1.TicksNs - v0.TicksNs) + (s1.TicksNs - s0.TicksNs)) / 1e6 / frames;
 
   input_.PressKey(viewer.pause_key);
   const double settle = NowMs() + 500;
@@ -371,8 +371,8 @@ Bench::Span Bench::Watch(Window& window, double ms) {
   if (verbose_ && span.Skipped().value_or(0) != 0) {
     std::map<std::string, int> kinds;
     for (const Paint& p : paints) {
-      kinds[std::to_string(p.area.x) + "," + std::to_string(p.area.y) + " " + std::to_string(p.area.width) + "x" +
-            std::to_string(p.area.height)]++;
+      kinds[std::to_string(p.area.X) + "," + std::to_string(p.area.Y) + " " + std::to_string(p.area.Width) + "x" +
+            std::to_string(p.area.Height)]++;
     }
     std::string text = "frames " + std::to_string(span.first_frame.value_or(-1)) + " -> " +
                        std::to_string(span.last_frame.value_or(-1)) + " over " +
@@ -386,9 +386,9 @@ Bench::Span Bench::Watch(Window& window, double ms) {
   }
   span.start_ms = t0;
   span.ms = t1 - t0;
-  span.viewer_cpu_ns = v1.exact_ns - v0.exact_ns;
-  span.server_cpu_ns = s1.exact_ns - s0.exact_ns;
-  span.ticks_cpu_ns = (v1.ticks_ns - v0.ticks_ns) + (s1.ticks_ns - s0.ticks_ns);
+  span.viewer_cpu_ns = v1.ExactNs - v0.ExactNs;
+  span.server_cpu_ns = s1.ExactNs - s0.ExactNs;
+  span.ticks_cpu_ns = (v1.TicksNs - v0.TicksNs) + (s1.TicksNs - s0.TicksNs);
   return span;
 }
 
@@ -400,7 +400,7 @@ void Bench::PausedCpu(Window& window, double ms, Figures& figures, const std::st
   while (NowMs() - t0 < ms) watch_.WaitPaints(paints, t0 + ms - NowMs());
   const CpuTime v1 = CpuOf(window.process->Pid()), s1 = CpuOf(server_pid_);
   const double span_ns = (NowMs() - t0) * 1e6;
-  const double pct = 100.0 * ((v1.exact_ns - v0.exact_ns) + (s1.exact_ns - s0.exact_ns)) / span_ns;
+  const double pct = 100.0 * ((v1.ExactNs - v0.ExactNs) + (s1.ExactNs - s0.ExactNs)) / span_ns;
   figures[key] = std::max(figures.count(key) ? figures[key] : 0.0, pct);
   Note(key + " " + std::to_string(pct) + " % with " + std::to_string(paints.size()) + " drawings");
 }

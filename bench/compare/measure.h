@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "screen_watch.h"
-#include "kit/frame_matcher.h"
-#include "kit/proc_stats.h"
-#include "kit/x_client.h"
+#include "kit/program/proc_stats.h"
+#include "kit/screen/frame_matcher.h"
+#include "kit/x/x_client.h"
 #include "viewers.h"
 
 namespace velmo::bench {

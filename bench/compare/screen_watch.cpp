@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "kit/child_process.h"
+#include "kit/program/child_process.h"
 
 namespace velmo::bench {
 
@@ -31,8 +31,8 @@ ScreenWatch::~ScreenWatch() { XDamageDestroy(x_.Display(), damage_); }
 std::vector<unsigned long> ScreenWatch::TopLevelWindows() {
   std::vector<std::pair<long, unsigned long>> found;
   for (const testkit::WindowInfo& window : x_.ViewableWindows()) {
-    if (!window.override_redirect) {
-      found.push_back({-static_cast<long>(window.area.width) * window.area.height, window.id});
+    if (!window.OverrideRedirect) {
+      found.push_back({-static_cast<long>(window.Area.Width) * window.Area.Height, window.Id});
     }
   }
   std::sort(found.begin(), found.end());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/x_connection.h"
+#include "kit/x/x_connection.h"
 
 namespace velmo::bench {
 

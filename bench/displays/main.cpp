@@ -31,14 +31,14 @@
 
 #include "compare/screen_watch.h"
 #include "window_rules/picture_scale.h"
-#include "kit/child_process.h"
-#include "kit/client_area.h"
-#include "kit/frame_matcher.h"
-#include "kit/proc_stats.h"
-#include "kit/compositor_servers.h"
-#include "kit/pace_log_lines.h"
-#include "kit/x_client.h"
-#include "kit/xvfb_server.h"
+#include "kit/program/child_process.h"
+#include "kit/program/pace_log_lines.h"
+#include "kit/program/proc_stats.h"
+#include "kit/screen/client_area.h"
+#include "kit/screen/frame_matcher.h"
+#include "kit/wayland/compositor_servers.h"
+#include "kit/x/x_client.h"
+#include "kit/x/xvfb_server.h"
 
 namespace velmo::bench {
 namespace {
@@ -70,14 +70,14 @@ double LoggedSteps(const std::string& log_path, double from_ms, double to_ms) {
   if (lines.empty()) return NAN;
   double steps = 0;
   for (const testkit::PaceLine& line : lines) {
-    const double at_ms = line.at_s * 1000;
-    if (line.what == 's' && at_ms >= from_ms && at_ms < to_ms) steps += static_cast<double>(line.count);
+    const double at_ms = line.AtS * 1000;
+    if (line.What == 's' && at_ms >= from_ms && at_ms < to_ms) steps += static_cast<double>(line.Count);
   }
   return steps;
 }
 
 bool Overlaps(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
 }
 
 // Bursts of drawing on `picture`: one picture reaching the screen each.
@@ -135,7 +135,7 @@ class DisplayRun {
   // The display server: the X server, or the compositor and the X server
   // that shows its output.
   double ServerCpuNs() const {
-    return CpuOf(xserver_).exact_ns + (weston_ ? CpuOf(weston_->Pid()).exact_ns : 0);
+    return CpuOf(xserver_).ExactNs + (weston_ ? CpuOf(weston_->Pid()).ExactNs : 0);
   }
 
   testkit::XvfbServer server_;
@@ -143,7 +143,7 @@ class DisplayRun {
   ScreenWatch watch_;
   testkit::XClient input_;
   const testkit::FrameMatcher matcher_{VisibleWidth, VisibleHeight,
-                                       {.step = 7, .first = 3, .noise = 90, .allowed_off = 0.01}};
+                                       {.Step = 7, .First = 3, .Noise = 90, .AllowedOff = 0.01}};
   const pid_t xserver_;
   std::string pace_log_ =
       (std::filesystem::temp_directory_path() / ("velmo-pace-" + std::to_string(getpid()) + ".log")).string();
@@ -174,7 +174,7 @@ Figures DisplayRun::Measure() {
 void DisplayRun::ParkPointer() {
   // The pointer away from where the window opens: velmo takes its pace from it.
   const Rect screen = watch_.Connection().Screen();
-  input_.MovePointerOnScreen(screen.width - 1, screen.height - 1);
+  input_.MovePointerOnScreen(screen.Width - 1, screen.Height - 1);
   if (weston_) {
     // The compositor draws its own pointer: at the output's far corner,
     // where no window it places reaches.
@@ -221,7 +221,7 @@ double DisplayRun::FirstFrameMs(const ChildProcess& velmo, const std::vector<uns
       for (unsigned long id : watch_.TopLevelWindows()) {
         if (std::find(before.begin(), before.end(), id) != before.end()) continue;
         const auto inside = watch_.Connection().Inside(id);
-        if (inside && inside->width >= 300) window = id, picture_ = {inside->x + SurfaceBorder, inside->y + SurfaceBorder, VisibleWidth, VisibleHeight};
+        if (inside && inside->Width >= 300) window = id, picture_ = {inside->X + SurfaceBorder, inside->Y + SurfaceBorder, VisibleWidth, VisibleHeight};
       }
       if (weston_) {
         const auto inside = watch_.Connection().Inside(weston_->OutputWindow());
@@ -230,7 +230,7 @@ double DisplayRun::FirstFrameMs(const ChildProcess& velmo, const std::vector<uns
         if (inside && watch_.Grab(*inside, shot, ignored)) {
           if (const auto client = testkit::FindClientArea(shot)) {
             window = weston_->OutputWindow();
-            picture_ = {inside->x + client->x + SurfaceBorder, inside->y + client->y + SurfaceBorder, VisibleWidth,
+            picture_ = {inside->X + client->X + SurfaceBorder, inside->Y + client->Y + SurfaceBorder, VisibleWidth,
                         VisibleHeight};
           }
         }
@@ -276,15 +276,15 @@ DisplayRun::Watched DisplayRun::WatchAtPointer(const ChildProcess& velmo, int x,
   const auto v1 = CpuOf(velmo.Pid());
   const double x1 = ServerCpuNs();
   watched.end_ms = NowMs();
-  watched.velmo_cpu_ns = v1.exact_ns - v0.exact_ns;
+  watched.velmo_cpu_ns = v1.ExactNs - v0.ExactNs;
   watched.server_cpu_ns = x1 - x0;
   return watched;
 }
 
 void DisplayRun::MeasureComparisonPace(const ChildProcess& velmo, Figures& figures) {
   // The pace the comparison measures CPU at: the pointer at the bottom right.
-  const Watched w = WatchAtPointer(velmo, picture_.x - SurfaceBorder + ClientWidth - 3,
-                                   picture_.y - SurfaceBorder + ClientHeight - 1);
+  const Watched w = WatchAtPointer(velmo, picture_.X - SurfaceBorder + ClientWidth - 3,
+                                   picture_.Y - SurfaceBorder + ClientHeight - 1);
   // A frame on screen is a burst of drawing on the picture.
   const int frames = Bursts(w.paints, picture_, 3);
   if (frames > 0) {
@@ -297,10 +297,10 @@ void DisplayRun::MeasureComparisonPace(const ChildProcess& velmo, Figures& figur
 std::pair<double, double> DisplayRun::MeasureFastestPace(const ChildProcess& velmo, Figures& figures) {
   // The fastest pace: the pointer on the picture's top-left pixel. The
   // pointer's own drawing (small, where it is) is no picture.
-  const Watched w = WatchAtPointer(velmo, picture_.x, picture_.y);
+  const Watched w = WatchAtPointer(velmo, picture_.X, picture_.Y);
   constexpr int kSprite = 48;
   const auto drawn = std::count_if(w.paints.begin(), w.paints.end(), [&](const Paint& p) {
-    return Overlaps(p.area, picture_) && (p.area.width > kSprite || p.area.height > kSprite);
+    return Overlaps(p.area, picture_) && (p.area.Width > kSprite || p.area.Height > kSprite);
   });
   const double seconds = (w.end_ms - w.start_ms) / 1000;
   figures.fast_velmo_cpu_pct = 100 * w.velmo_cpu_ns / (seconds * 1e9);

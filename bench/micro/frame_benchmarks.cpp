@@ -14,7 +14,7 @@
 #include "window_rules/picture_scale.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/frame_store.h"
-#include "kit/xvfb_server.h"
+#include "kit/x/xvfb_server.h"
 #include "viewer/common/window_unavailable.h"
 #include "viewer/x11/x_window.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/unused_display.h"
+#include "kit/x/unused_display.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -22,7 +22,7 @@ struct Answer {
 
 Answer RunWith(const std::string& argument, const std::vector<std::string>& set) {
   const auto out = std::filesystem::temp_directory_path() / ("velmo-answer-" + std::to_string(getpid()));
-  std::vector<std::string> argv = TestSetup().program.Argv();
+  std::vector<std::string> argv = TestSetup().Program.Argv();
   argv.push_back(argument);
   Answer answer;
   {
@@ -39,13 +39,13 @@ Answer RunWith(const std::string& argument, const std::vector<std::string>& set)
   return answer;
 }
 
-class CommandLineTest : public ViewerWindowTest {
+class CommandLineTest : public XWindowTest {
  protected:
   // Displays to answer on: none (natively; a Windows program under Wine
   // needs Wine's display), one that does not answer, and the test's own.
   std::vector<std::vector<std::string>> Displays() const {
     std::vector<std::vector<std::string>> displays{{"DISPLAY=" + display_}};
-    if (TestSetup().program.native) {
+    if (TestSetup().Program.Native) {
       displays.push_back({});
       displays.push_back({"DISPLAY=" + unanswered_.Name()});
     }

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 #define VELMO_SKIP_UNLESS_OWN_WINDOW()                                                      \
-  if (!TestSetup().program.native)                                                          \
+  if (!TestSetup().Program.Native)                                                          \
   GTEST_SKIP() << "a program run through a launcher (Wine) gets its X class and icon from " \
                   "the launcher"
 
@@ -59,7 +59,7 @@ std::vector<std::pair<int, std::vector<std::uint8_t>>> IconFiles() {
   return icons;
 }
 
-TEST_F(ViewerWindowTest, ItsXClassIsTheDesktopEntrysStartupWMClass) {
+TEST_F(XWindowTest, ItsXClassIsTheDesktopEntrysStartupWMClass) {
   VELMO_SKIP_UNLESS_OWN_WINDOW();
   const fs::path entry = DesktopEntry();
   const std::string wm_class = EntryValue(entry, "StartupWMClass");
@@ -74,7 +74,7 @@ TEST_F(ViewerWindowTest, ItsXClassIsTheDesktopEntrysStartupWMClass) {
   EXPECT_EQ(hint->second, wm_class);
 }
 
-TEST_F(ViewerWindowTest, ItOffersItsIconInEverySizeAsDrawn) {
+TEST_F(XWindowTest, ItOffersItsIconInEverySizeAsDrawn) {
   VELMO_SKIP_UNLESS_OWN_WINDOW();
   const auto files = IconFiles();
   ASSERT_FALSE(files.empty());

@@ -35,7 +35,7 @@ struct ScaledShot {
   std::uint32_t corner = 0;  // the outer edge's top-left pixel
 };
 
-std::optional<ScaledShot> ReadScaled(XClient& x, XWindow window, int scale, bool check_blocks) {
+std::optional<ScaledShot> ReadScaled(XClient& x, XWindowId window, int scale, bool check_blocks) {
   const auto shot = x.Grab(window, {0, 0, ClientWidth * scale, ClientHeight * scale});
   if (!shot) return std::nullopt;
   ScaledShot out;
@@ -47,11 +47,11 @@ std::optional<ScaledShot> ReadScaled(XClient& x, XWindow window, int scale, bool
       }
     }
   }
-  out.picture.width = VisibleWidth;
-  out.picture.height = VisibleHeight;
+  out.picture.Width = VisibleWidth;
+  out.picture.Height = VisibleHeight;
   for (int y = 0; y < VisibleHeight; ++y) {
     for (int x0 = 0; x0 < VisibleWidth; ++x0) {
-      out.picture.pixels.push_back(shot->At((SurfaceBorder + x0) * scale, (SurfaceBorder + y) * scale));
+      out.picture.Pixels.push_back(shot->At((SurfaceBorder + x0) * scale, (SurfaceBorder + y) * scale));
     }
   }
   out.corner = shot->At(0, 0);
@@ -63,7 +63,7 @@ void PrintTo(const DesktopCase& desktop, std::ostream* out) { *out << desktop.wh
 // The frames of a window at `scale`, read back at the window's own size.
 struct ScaledFrames {
   XClient& x;
-  XWindow window;
+  XWindowId window;
   int scale;
   const FrameMatcher& matcher;
 
@@ -105,7 +105,7 @@ class HighDensityTest : public ::testing::TestWithParam<DesktopCase> {};
 
 TEST_P(HighDensityTest, OpensScaledDrawsExactBlocksAndStillSteers) {
   const DesktopCase& desktop = GetParam();
-  if (!TestSetup().program.native) {
+  if (!TestSetup().Program.Native) {
     GTEST_SKIP() << "X resources and GDK_SCALE are for the X program; a Windows program takes its monitor's DPI";
   }
   // Room for the window at twice its size.
@@ -120,8 +120,8 @@ TEST_P(HighDensityTest, OpensScaledDrawsExactBlocksAndStillSteers) {
   VelmoSession velmo(server.Display(), x, matcher, options);
   const int n = desktop.scale;
   const Rect inside = x.Geometry(velmo.Window());
-  EXPECT_EQ(inside.width, ClientWidth * n) << desktop.what;
-  EXPECT_EQ(inside.height, ClientHeight * n) << desktop.what;
+  EXPECT_EQ(inside.Width, ClientWidth * n) << desktop.what;
+  EXPECT_EQ(inside.Height, ClientHeight * n) << desktop.what;
 
   const ScaledFrames frames{x, velmo.Window(), n, matcher};
   ASSERT_TRUE(frames.WaitFor(1)) << desktop.what << ": frame 1 at scale " << n;

@@ -18,51 +18,51 @@ namespace {
 constexpr Rect Monitors[] = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
 
 std::string Describe(const Rect& r) {
-  return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
-         std::to_string(r.y);
+  return std::to_string(r.Width) + "x" + std::to_string(r.Height) + "+" + std::to_string(r.X) + "+" +
+         std::to_string(r.Y);
 }
 
 bool Holds(const Rect& outer, const Rect& inner) {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
-         inner.y + inner.height <= outer.y + outer.height;
+  return inner.X >= outer.X && inner.Y >= outer.Y && inner.X + inner.Width <= outer.X + outer.Width &&
+         inner.Y + inner.Height <= outer.Y + outer.Height;
 }
 
 // The window manager ("" for none), and the monitor the pointer is on.
 class ViewerOnTwoMonitors : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
 
 TEST_P(ViewerOnTwoMonitors, OpensWholeAndCentredOnThePointersMonitor) {
-  if (!TestSetup().program.native) GTEST_SKIP() << "the Windows window is placed by the monitors Wine reports";
+  if (!TestSetup().Program.Native) GTEST_SKIP() << "the Windows window is placed by the monitors Wine reports";
   const auto& [window_manager, pointer_on] = GetParam();
   const XvfbServer server({"3200x1080x24", window_manager},
                           {"1920/508x1080/286+0+0", "1280/338x1024/270+1920+0"});
   XClient x(server.Display());
   const Rect monitor = Monitors[pointer_on];
   // Off the monitor's centre: where the window opens is not where the pointer is.
-  x.MovePointerOnScreen(monitor.x + 100, monitor.y + monitor.height - 100);
+  x.MovePointerOnScreen(monitor.X + 100, monitor.Y + monitor.Height - 100);
   x.Connection().Sync();
 
   const FrameMatcher matcher = WindowFrameMatcher();
   VelmoSession velmo(server.Display(), x, matcher);
   const Rect client = x.Geometry(velmo.Window());
-  ASSERT_EQ(client.width, 1018);
+  ASSERT_EQ(client.Width, 1018);
   // What shows on the screen: the frame a window manager put around the
   // window (the top-level window that holds the client area), or the window.
   Rect shown = client;
   if (!window_manager.empty()) {
     std::optional<Rect> frame;
     for (const auto& window : x.Connection().ViewableWindows(1)) {
-      if (Holds(window.area, client) && window.area.width < 3200) frame = window.area;
+      if (Holds(window.Area, client) && window.Area.Width < 3200) frame = window.Area;
     }
     ASSERT_TRUE(frame) << "no window manager frame around the window";
-    EXPECT_GT(client.y, frame->y) << "no title bar above the client area";
+    EXPECT_GT(client.Y, frame->Y) << "no title bar above the client area";
     shown = *frame;
   }
   EXPECT_TRUE(Holds(monitor, shown)) << Describe(shown) << " is not whole on the pointer's monitor "
                                      << Describe(monitor);
   // Centred: off by no more than the frame's title bar and edges.
   const int slack = 40;
-  EXPECT_LE(std::abs(client.x + client.width / 2 - (monitor.x + monitor.width / 2)), slack) << Describe(client);
-  EXPECT_LE(std::abs(client.y + client.height / 2 - (monitor.y + monitor.height / 2)), slack) << Describe(client);
+  EXPECT_LE(std::abs(client.X + client.Width / 2 - (monitor.X + monitor.Width / 2)), slack) << Describe(client);
+  EXPECT_LE(std::abs(client.Y + client.Height / 2 - (monitor.Y + monitor.Height / 2)), slack) << Describe(client);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -27,10 +27,10 @@ std::vector<PaceLine> PaceLogFile::Read() const { return testkit::ReadPaceLog(pa
 std::string EndedOutsideItsPause(const std::vector<PaceLine>& lines, double pause_s) {
   const PaceLine* last_step = nullptr;
   for (const PaceLine& line : lines) {
-    if (line.what == 's') last_step = &line;
-    if (line.what != 'e') continue;
+    if (line.What == 's') last_step = &line;
+    if (line.What != 'e') continue;
     if (last_step == nullptr) return "";  // ended before it played
-    const double after_s = line.at_s - last_step->at_s;
+    const double after_s = line.AtS - last_step->AtS;
     if (after_s < pause_s) return "";
     std::ostringstream why;
     why << "ended " << after_s << " s after its last step, not within the " << pause_s << " s pause after it";
@@ -51,19 +51,19 @@ std::string StepsDueWhileStoppedLate(const std::vector<PaceLine>& lines, double 
   const PaceLine* before = nullptr;
   const PaceLine* after = nullptr;
   for (const PaceLine& line : lines) {
-    if (line.what != 's') continue;
-    if (line.at_s < continued_s) before = &line;
-    if (line.at_s >= continued_s && after == nullptr) after = &line;
+    if (line.What != 's') continue;
+    if (line.AtS < continued_s) before = &line;
+    if (line.AtS >= continued_s && after == nullptr) after = &line;
   }
   if (before == nullptr || after == nullptr) return "its pace log has no step before the stop and after it";
   // The step the program would make next after the continue, on the beat of
   // its steps before the stop.
-  const double next_due_s = before->at_s + std::ceil((continued_s - before->at_s) / pause_s) * pause_s;
+  const double next_due_s = before->AtS + std::ceil((continued_s - before->AtS) / pause_s) * pause_s;
   std::ostringstream why;
-  if (after->count < 2) {
-    why << "its first step after the continue was " << after->count << " step, not the steps due while it was stopped";
-  } else if (after->at_s >= next_due_s) {
-    why << "the " << after->count << " steps due while it was stopped came " << after->at_s - continued_s
+  if (after->Count < 2) {
+    why << "its first step after the continue was " << after->Count << " step, not the steps due while it was stopped";
+  } else if (after->AtS >= next_due_s) {
+    why << "the " << after->Count << " steps due while it was stopped came " << after->AtS - continued_s
         << " s after the continue, once the next step was due (" << next_due_s - continued_s << " s after it)";
   }
   return why.str();

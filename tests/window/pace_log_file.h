@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/child_process.h"
-#include "kit/pace_log_lines.h"
+#include "kit/program/child_process.h"
+#include "kit/program/pace_log_lines.h"
 
 namespace velmo::testing {
 

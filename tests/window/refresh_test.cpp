@@ -18,7 +18,7 @@
 namespace velmo::testing {
 namespace {
 
-class RefreshTest : public ViewerWindowTest {};
+class RefreshTest : public XWindowTest {};
 
 TEST_F(RefreshTest, AtTheFastestPaceOnePictureARefreshAndThePauseShowsTheLastStep) {
   // The log's path is a path of this system, and its end is read once the
@@ -45,23 +45,23 @@ TEST_F(RefreshTest, AtTheFastestPaceOnePictureARefreshAndThePauseShowsTheLastSte
   const auto lines = log.Read();
   std::vector<PaceLine> steps, sent;
   for (const PaceLine& line : lines) {
-    if (line.what == 's') steps.push_back(line);
-    if (line.what == 'p') sent.push_back(line);
+    if (line.What == 's') steps.push_back(line);
+    if (line.What == 'p') sent.push_back(line);
   }
   ASSERT_FALSE(steps.empty());
   ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(steps.back().slot, *paused_on) << "the screen shows the step the loop stopped on";
-  EXPECT_EQ(sent.back().slot, *paused_on) << "and it was the last picture sent";
+  EXPECT_EQ(steps.back().Slot, *paused_on) << "the screen shows the step the loop stopped on";
+  EXPECT_EQ(sent.back().Slot, *paused_on) << "and it was the last picture sent";
 
   // From frame 1 to the end: the fast run and the pause. Pictures come at
   // most one a refresh (one more for the expose a window may get), while
   // the loop steps many times more often.
-  const double from = steps[1].at_s, to = steps.back().at_s;
+  const double from = steps[1].AtS, to = steps.back().AtS;
   ASSERT_GT(to - from, 0.2);
   long long steps_in = 0;
   int sent_in = 0;
-  for (const PaceLine& line : steps) steps_in += line.at_s > from && line.at_s <= to ? line.count : 0;
-  for (const PaceLine& line : sent) sent_in += line.at_s > from && line.at_s <= to;
+  for (const PaceLine& line : steps) steps_in += line.AtS > from && line.AtS <= to ? line.Count : 0;
+  for (const PaceLine& line : sent) sent_in += line.AtS > from && line.AtS <= to;
   EXPECT_LE(sent_in, (to - from) * 60 + 2) << "pictures sent in " << to - from << " s";
   EXPECT_GT(steps_in, 2 * sent_in) << "steps in " << to - from << " s";
 }

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "window_rules/picture_scale.h"
-#include "kit/proc_stats.h"
+#include "kit/program/proc_stats.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
 namespace {
 
-class RobustnessTest : public ViewerWindowTest {
+class RobustnessTest : public XWindowTest {
  protected:
   // Pauses playback and returns the frame it holds once nothing moves for
   // longer than a frame lasts at the start pace.
@@ -35,7 +35,7 @@ constexpr int kBurstMoves = 2000;
 // Sends `moves` pointer moves as fast as XTest takes them, anywhere on and
 // around the window, with a key after every tenth.
 void Burst(XClient& x, const Rect& g, std::mt19937& random, int moves) {
-  std::uniform_int_distribution<int> across(-400, g.width + 400), down(-400, g.height + 400);
+  std::uniform_int_distribution<int> across(-400, g.Width + 400), down(-400, g.Height + 400);
   for (int i = 1; i <= moves; ++i) {
     x.QueuePointerMove(g, across(random), down(random));
     if (i % 10 == 0) x.Type(kStormKeys[(i / 10) % (sizeof kStormKeys - 1)]);
@@ -79,7 +79,7 @@ TEST_F(RobustnessTest, StormOfInputKeepsFramesValidMemoryFlatAndEscapeQuick) {
   // heap back and takes it again, so the growth counted is the smaller of
   // two storms': a leak shows in both.
   // Memory is read from /proc, which only a native program's process shows.
-  const bool native = TestSetup().program.native;
+  const bool native = TestSetup().Program.Native;
   const auto pid = velmo.Process().Pid();
   Storm(*x_, velmo, random);
   const auto before = testkit::ResidentKiB(pid);
@@ -133,7 +133,7 @@ TEST_P(RepaintTest, CoveredOrHiddenWindowIsRepaintedWhenShownAgain) {
   ASSERT_TRUE(frame);
   constexpr int kRounds = 4;
   for (int round = 0; round < kRounds; ++round) {
-    const XWindow cover = x_->Cover(velmo.Window());
+    const XWindowId cover = x_->Cover(velmo.Window());
     ASSERT_NE(velmo.CurrentFrame(), frame) << "the cover hides nothing";
     x_->Uncover(cover);
     EXPECT_TRUE(velmo.WaitForFrame(*frame, kRepaintWait)) << "not repainted after uncovering, round " << round;
@@ -149,11 +149,11 @@ INSTANTIATE_TEST_SUITE_P(Paces, RepaintTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LostDisplay, EndsTheProgramWithOneLineAndAFailureStatus) {
-  if (!TestSetup().program.native) {
+  if (!TestSetup().Program.Native) {
     GTEST_SKIP() << "under Wine the X connection is Wine's, not the program's: Wine's X11 driver "
                     "sees it end";
   }
-  XvfbServer server(TestSetup().server);
+  XvfbServer server(TestSetup().Server);
   XClient x(server.Display());
   const FrameMatcher matcher = WindowFrameMatcher();
   const auto log = std::filesystem::temp_directory_path() / ("velmo-lost-" + std::to_string(getpid()));
@@ -173,10 +173,10 @@ TEST(LostDisplay, EndsTheProgramWithOneLineAndAFailureStatus) {
 // The window destroyed by another program (xdotool windowclose, a window
 // manager's kill of the window), playing or paused: the desktop closed it.
 TEST(DestroyedWindow, EndsTheProgramWithOneLineAndStatusZero) {
-  if (!TestSetup().program.native) {
+  if (!TestSetup().Program.Native) {
     GTEST_SKIP() << "under Wine the X connection and its errors are Wine's, not the program's";
   }
-  XvfbServer server(TestSetup().server);
+  XvfbServer server(TestSetup().Server);
   XClient x(server.Display());
   const FrameMatcher matcher = WindowFrameMatcher();
   const auto log = std::filesystem::temp_directory_path() / ("velmo-destroyed-" + std::to_string(getpid()));

@@ -14,7 +14,7 @@ namespace velmo::testing {
 namespace {
 
 TEST(ViewerOnASmallScreen, OpensWithItsTitleBarAndThePicturesCornerOnScreen) {
-  if (!TestSetup().program.native) {
+  if (!TestSetup().Program.Native) {
     GTEST_SKIP() << "Windows, and Wine with it, shrinks a window larger than the screen to fit";
   }
   const XvfbServer server({"800x600x24", "openbox"});
@@ -22,24 +22,24 @@ TEST(ViewerOnASmallScreen, OpensWithItsTitleBarAndThePicturesCornerOnScreen) {
   const FrameMatcher matcher = WindowFrameMatcher();
   VelmoSession velmo(server.Display(), x, matcher);
   const Rect client = x.Geometry(velmo.Window());
-  EXPECT_EQ(client.width, ClientWidth);
-  EXPECT_EQ(client.height, ClientHeight);
+  EXPECT_EQ(client.Width, ClientWidth);
+  EXPECT_EQ(client.Height, ClientHeight);
   // The frame the window manager put around it: the top-level window
   // that holds the client area.
   std::optional<testkit::WindowInfo> frame;
   for (const auto& window : x.Connection().ViewableWindows(1)) {
-    const Rect& a = window.area;
-    if (a.x <= client.x && a.y <= client.y && a.x + a.width >= client.x + client.width &&
-        a.y + a.height >= client.y + client.height) {
+    const Rect& a = window.Area;
+    if (a.X <= client.X && a.Y <= client.Y && a.X + a.Width >= client.X + client.Width &&
+        a.Y + a.Height >= client.Y + client.Height) {
       frame = window;
     }
   }
   ASSERT_TRUE(frame) << "no window manager frame around the window";
-  EXPECT_GE(frame->area.x, 0);
-  EXPECT_GE(frame->area.y, 0) << "the title bar starts above the screen";
-  EXPECT_GT(client.y, frame->area.y) << "no title bar above the client area";
-  EXPECT_GE(client.x, 0);
-  EXPECT_LT(client.y + SurfaceBorder, 600) << "the picture's corner is below the screen";
+  EXPECT_GE(frame->Area.X, 0);
+  EXPECT_GE(frame->Area.Y, 0) << "the title bar starts above the screen";
+  EXPECT_GT(client.Y, frame->Area.Y) << "no title bar above the client area";
+  EXPECT_GE(client.X, 0);
+  EXPECT_LT(client.Y + SurfaceBorder, 600) << "the picture's corner is below the screen";
   // The sunken edge's corner shows there once drawn: the window is drawn,
   // not just placed.
   const auto shows_corner = [&] {

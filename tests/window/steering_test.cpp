@@ -49,7 +49,7 @@ Moves CountMoves(const std::vector<int>& seen) {
   return moves;
 }
 
-class SteeringTest : public ViewerWindowTest {
+class SteeringTest : public XWindowTest {
  protected:
   // Starts velmo and, once it plays (the start of playback overrides input
   // that arrives while the frames load), sets the pointer's fast pace and
@@ -62,11 +62,7 @@ class SteeringTest : public ViewerWindowTest {
     ExpectShows(0, pause_key);
   }
 
-  // `frame` shows and stays.
-  void ExpectShows(int frame, const std::string& after) {
-    EXPECT_TRUE(velmo_->WaitForFrame(frame, kLong)) << "after " << after;
-    EXPECT_EQ(velmo_->SettledFrame(milliseconds(300), kLong), frame) << "after " << after;
-  }
+  void ExpectShows(int frame, const std::string& after) { testing::ExpectShows(*velmo_, frame, after); }
 
   // Watches nine distinct frames go by. The first few may still be the run
   // before the key: it takes effect at the end of the pause it arrives in,
@@ -104,7 +100,7 @@ class SteeringTest : public ViewerWindowTest {
 #else
     const bool slow_weston = false;
 #endif
-    return TestSetup().program.native && (compositor == "sway" || compositor == "mutter" || slow_weston);
+    return TestSetup().Program.Native && (compositor == "sway" || compositor == "mutter" || slow_weston);
   }
 
   // The first `count` distinct pictures the program sent from `since` on,
@@ -116,8 +112,8 @@ class SteeringTest : public ViewerWindowTest {
     while (std::chrono::steady_clock::now() < deadline) {
       sent.clear();
       for (const PaceLine& line : log_.Read()) {
-        if (line.what != 'p' || line.at_s < since_s || (!sent.empty() && sent.back() == line.slot)) continue;
-        sent.push_back(line.slot);
+        if (line.What != 'p' || line.AtS < since_s || (!sent.empty() && sent.back() == line.Slot)) continue;
+        sent.push_back(line.Slot);
         if (sent.size() == count) return sent;
       }
       std::this_thread::sleep_for(milliseconds(20));
@@ -140,7 +136,7 @@ class SteeringTest : public ViewerWindowTest {
     ASSERT_TRUE(status) << "still running after " << after;
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    if (TestSetup().program.native) {
+    if (TestSetup().Program.Native) {
       EXPECT_EQ(EndedOutsideItsPause(log_.Read(), pause_s), "") << "after " << after;
     }
   }
@@ -278,11 +274,11 @@ TEST_F(SteeringTest, ThePointerNearTheTopLeftPlaysManyFramesASecond) {
   // By its own log (kept where the program reads this system's paths): far
   // more steps than pictures sent, the steps of a refresh counted at once.
   // The start pace would step once a picture.
-  if (!TestSetup().program.native) return;
+  if (!TestSetup().Program.Native) return;
   long long steps = 0, sent = 0;
   for (const PaceLine& line : log_.Read()) {
-    if (line.what == 's') steps += line.count;
-    if (line.what == 'p') ++sent;
+    if (line.What == 's') steps += line.Count;
+    if (line.What == 'p') ++sent;
   }
   EXPECT_GT(steps, 100 * sent) << steps << " steps for " << sent << " pictures";
 }

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "kit/compositor_servers.h"
-#include "kit/unused_display.h"
+#include "kit/wayland/compositor_servers.h"
+#include "kit/x/unused_display.h"
 
 namespace velmo::testing {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "window_rules/picture_scale.h"
 #include "window_rules/window_caption.h"
-#include "kit/client_area.h"
+#include "kit/screen/client_area.h"
 
 namespace velmo::testing {
 
@@ -23,6 +23,8 @@ constexpr auto kSlice = std::chrono::milliseconds(1);
 // Between two reads of the screen while waiting for the program: short,
 // but enough that a busy two-core machine still runs the program.
 constexpr auto kBetweenReads = std::chrono::milliseconds(2);
+// How long a frame that input brings on may take to show.
+constexpr milliseconds kLong(10000);
 
 }  // namespace
 
@@ -35,7 +37,7 @@ FrameMatcher WindowFrameMatcher() {
   // Neighbouring frames differ in at least a few thousandths of the picture
   // (one small part taken off); the frame on screen in full differs in none.
   // Small colour noise (another colour conversion) does not count.
-  return FrameMatcher(VisibleWidth, VisibleHeight, {.step = 2, .first = 0, .noise = 24, .allowed_off = 0.001});
+  return FrameMatcher(VisibleWidth, VisibleHeight, {.Step = 2, .First = 0, .Noise = 24, .AllowedOff = 0.001});
 }
 
 std::string FileText(const std::string& path) {
@@ -52,8 +54,8 @@ std::string FileText(const std::string& path) {
 }
 
 std::vector<std::string> ProgramArgvFor(const testkit::NestedCompositor& compositor, const std::string& binary) {
-  const testkit::ProgramUnderTest& program = TestSetup().program;
-  const std::string path = binary.empty() ? program.path : binary;
+  const testkit::ProgramUnderTest& program = TestSetup().Program;
+  const std::string path = binary.empty() ? program.Path : binary;
   const auto user = compositor.ClientUser();
   if (!user) return program.ArgvFor(path);
   const auto copy = std::filesystem::path(compositor.ClientFolder()) / std::filesystem::path(path).filename();
@@ -62,14 +64,14 @@ std::vector<std::string> ProgramArgvFor(const testkit::NestedCompositor& composi
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                            std::filesystem::perms::others_exec);
-    if (chown(copy.c_str(), user->uid, user->gid) != 0) throw std::runtime_error("cannot hand the program to its user");
+    if (chown(copy.c_str(), user->Uid, user->Gid) != 0) throw std::runtime_error("cannot hand the program to its user");
   }
   return program.ArgvFor(copy.string());
 }
 
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& set,
                                             const std::vector<std::string>& unset) {
-  std::vector<std::string> all = TestSetup().program.env;
+  std::vector<std::string> all = TestSetup().Program.Env;
   all.insert(all.end(), set.begin(), set.end());
   return EnvironmentWith(all, unset);
 }
@@ -90,7 +92,7 @@ std::unique_ptr<ChildProcess> StartInCompositor(const VelmoOptions& options) {
 
 // The program on an X display, no Wayland display named.
 std::unique_ptr<ChildProcess> StartOnX(const std::string& display, const VelmoOptions& options) {
-  const testkit::ProgramUnderTest& program = TestSetup().program;
+  const testkit::ProgramUnderTest& program = TestSetup().Program;
   std::vector<std::string> env = options.env;
   env.push_back("DISPLAY=" + display);
   return std::make_unique<ChildProcess>(
@@ -147,7 +149,7 @@ void VelmoSession::FindWindowInCompositor(const testkit::NestedCompositor& compo
 
 void VelmoSession::FindXWindow() {
   // Through a launcher the window may belong to another process: its caption tells it.
-  const std::string caption = TestSetup().program.native ? "" : WindowCaption;
+  const std::string caption = TestSetup().Program.Native ? "" : WindowCaption;
   auto window = x_.WaitForWindowOf(process_->Pid(), milliseconds(sliced_ ? 0 : 10000), caption);
   for (int slice = 0; sliced_ && !window && slice < 10000; ++slice) {
     process_->Thaw();
@@ -162,12 +164,12 @@ void VelmoSession::FindXWindow() {
   }
   window_ = *window;
   const Rect inside = x_.Geometry(window_);
-  client_ = {0, 0, inside.width, inside.height};
+  client_ = {0, 0, inside.Width, inside.Height};
   // Without a window manager nothing else gives the new window the keyboard.
   x_.Focus(window_);
 }
 
-void VelmoSession::MovePointer(int x, int y) { x_.MovePointer(window_, client_.x + x, client_.y + y); }
+void VelmoSession::MovePointer(int x, int y) { x_.MovePointer(window_, client_.X + x, client_.Y + y); }
 
 void VelmoSession::RunFreely() {
   if (sliced_) process_->Thaw();
@@ -183,7 +185,11 @@ VelmoSession::~VelmoSession() {
   // the program there.
   std::optional<int> status;
   if (in_compositor_) {
-    // Pressed again if the compositor let a press go by, as a person would.
+    // Pressed again if the compositor let a press go by, as a person would:
+    // a nested compositor hands keys to its window only once it has taken
+    // the X focus given to its output, which no client can see happen, and
+    // a key that comes before goes nowhere. The program is not let off: one
+    // that ignores Escape ignores all five, and the test fails below.
     for (int press = 0; press < 5 && !status; ++press) {
       x_.Focus(window_);
       x_.PressKey("Escape");
@@ -206,7 +212,7 @@ VelmoSession::~VelmoSession() {
 }
 
 std::optional<int> VelmoSession::CurrentFrame() {
-  if (!x_.Grab(window_, {client_.x + SurfaceBorder, client_.y + SurfaceBorder, VisibleWidth, VisibleHeight}, shot_)) {
+  if (!x_.Grab(window_, {client_.X + SurfaceBorder, client_.Y + SurfaceBorder, VisibleWidth, VisibleHeight}, shot_)) {
     return std::nullopt;
   }
   return matcher_.Match(shot_);
@@ -259,28 +265,52 @@ std::optional<int> VelmoSession::SettledFrame(milliseconds quiet, milliseconds t
 }
 
 
-void ViewerWindowTest::SetUpTestSuite() {
-  display_ = TestSetup().existing_display;
-  if (display_.empty()) {
-    server_ = new XvfbServer(TestSetup().server);
-    display_ = server_->Display();
-  }
-  if (const char* name = std::getenv("VELMO_TEST_COMPOSITOR"); name != nullptr && *name != '\0') {
-    compositor_ = testkit::StartCompositor(name, display_, 1280, 960).release();
-  }
-  x_ = new XClient(display_);
-  matcher_ = new FrameMatcher(WindowFrameMatcher());
+void ExpectShows(VelmoSession& velmo, int frame, const std::string& after) {
+  EXPECT_TRUE(velmo.WaitForFrame(frame, kLong)) << "after " << after;
+  EXPECT_EQ(velmo.SettledFrame(milliseconds(300), kLong), frame) << "after " << after;
 }
 
-void ViewerWindowTest::TearDownTestSuite() {
-  delete matcher_;
-  delete x_;
-  delete compositor_;
-  delete server_;
-  matcher_ = nullptr;
-  x_ = nullptr;
-  compositor_ = nullptr;
+void WaitForPlaying(VelmoSession& velmo) {
+  ASSERT_EQ(velmo.Record([](const auto& s) { return s.size() >= 2; }, kLong).size(), 2u) << "it does not play";
+}
+
+TestDisplays::TestDisplays(const Options& options) : display_(options.ExistingDisplay) {
+  if (display_.empty()) {
+    server_ = std::make_unique<XvfbServer>(options.Server);
+    display_ = server_->Display();
+  }
+  if (!options.Compositor.empty()) compositor_ = testkit::StartCompositor(options.Compositor, display_, 1280, 960);
+  x_ = std::make_unique<XClient>(display_);
+  matcher_ = std::make_unique<FrameMatcher>(WindowFrameMatcher());
+}
+
+void DisplaySuite::OpenDisplays(const TestDisplays::Options& options) {
+  displays_ = std::make_unique<TestDisplays>(options);
+  server_ = displays_->Server();
+  display_ = displays_->Display();
+  x_ = &displays_->X();
+  matcher_ = &displays_->Matcher();
+}
+
+void DisplaySuite::CloseDisplays() {
   server_ = nullptr;
+  x_ = nullptr;
+  matcher_ = nullptr;
+  display_.clear();
+  displays_.reset();
+}
+
+void XWindowTest::SetUpTestSuite() {
+  const char* compositor = std::getenv("VELMO_TEST_COMPOSITOR");
+  OpenDisplays({.ExistingDisplay = TestSetup().ExistingDisplay,
+                .Server = TestSetup().Server,
+                .Compositor = compositor != nullptr ? compositor : ""});
+  compositor_ = displays_->Compositor();
+}
+
+void XWindowTest::TearDownTestSuite() {
+  compositor_ = nullptr;
+  CloseDisplays();
 }
 
 }  // namespace velmo::testing

@@ -2,7 +2,7 @@
 
 // The GoogleTest side of the window tests: a running program watched through
 // its window, failing the test when it ends the wrong way. Which program runs
-// and on what X server is set from outside (see kit/program_under_test.h).
+// and on what X server is set from outside (see kit/program/program_under_test.h).
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "kit/child_process.h"
-#include "kit/frame_matcher.h"
-#include "kit/program_under_test.h"
-#include "kit/compositor_servers.h"
-#include "kit/weston_server.h"
-#include "kit/x_client.h"
-#include "kit/xvfb_server.h"
+#include "kit/program/child_process.h"
+#include "kit/program/program_under_test.h"
+#include "kit/screen/frame_matcher.h"
+#include "kit/wayland/compositor_servers.h"
+#include "kit/wayland/weston_server.h"
+#include "kit/x/x_client.h"
+#include "kit/x/xvfb_server.h"
 
 namespace velmo::testing {
 
@@ -32,7 +32,7 @@ using testkit::Picture;
 using testkit::Rect;
 using testkit::XClient;
 using testkit::XvfbServer;
-using testkit::XWindow;
+using testkit::XWindowId;
 
 // The program under test and its X server, as the environment sets them;
 // by default the velmo just built on a private Xvfb.
@@ -41,7 +41,7 @@ const testkit::Setup& TestSetup();
 // Skips the test unless the program under test is a native Linux process,
 // whose /proc figures (memory, run state) are its own.
 #define VELMO_SKIP_UNLESS_NATIVE_PROGRAM()                                                   \
-  if (!::velmo::testing::TestSetup().program.native)                                         \
+  if (!::velmo::testing::TestSetup().Program.Native)                                         \
   GTEST_SKIP() << "reads /proc figures of the program, which does not run as a native child here"
 
 // Tells which frame the window shows from its picture surface, read back
@@ -103,7 +103,7 @@ class VelmoSession {
   void RunFreely();
   // The X window to read and steer: the program's own, or the output of
   // the compositor it runs in.
-  XWindow Window() const { return window_; }
+  XWindowId Window() const { return window_; }
   // The client area inside Window(): all of it on X.
   Rect Client() const { return client_; }
   // Moves the pointer to a point of the client area.
@@ -132,7 +132,7 @@ class VelmoSession {
   XClient& x_;
   const FrameMatcher& matcher_;
   std::unique_ptr<ChildProcess> process_;
-  XWindow window_ = 0;
+  XWindowId window_ = 0;
   Rect client_;
   bool in_compositor_ = false;
   bool sliced_ = false;
@@ -141,15 +141,62 @@ class VelmoSession {
   Picture shot_;  // the last read of the window, its memory kept for the next
 };
 
+// `frame` shows and stays; `after` says what brought it on.
+void ExpectShows(VelmoSession& velmo, int frame, const std::string& after);
+
+// Returns once frames follow each other: input before that is overridden by
+// the start of playback. Fails the test if they never do.
+void WaitForPlaying(VelmoSession& velmo);
+
+// What a suite of window tests shares: an X server (a private Xvfb unless
+// one is named), an X client on it and the frame matcher, and, when named,
+// a Wayland compositor nested in it. Gone, in the reverse order, with this.
+class TestDisplays {
+ public:
+  struct Options {
+    std::string ExistingDisplay;  // use this X display instead of starting a server
+    testkit::XServerOptions Server;
+    std::string Compositor;  // "weston", "sway", ...; empty for none
+  };
+  explicit TestDisplays(const Options& options);
+
+  std::string Display() const { return display_; }
+  XvfbServer* Server() const { return server_.get(); }  // null on a display named
+  testkit::NestedCompositor* Compositor() const { return compositor_.get(); }
+  XClient& X() const { return *x_; }
+  FrameMatcher& Matcher() const { return *matcher_; }
+
+ private:
+  std::unique_ptr<XvfbServer> server_;
+  std::string display_;
+  std::unique_ptr<testkit::NestedCompositor> compositor_;
+  std::unique_ptr<XClient> x_;
+  std::unique_ptr<FrameMatcher> matcher_;
+};
+
+// The base of a window test fixture: the suite's displays, built before its
+// first test and gone after its last, with shorthands for the tests.
+class DisplaySuite {
+ protected:
+  static void OpenDisplays(const TestDisplays::Options& options);
+  static void CloseDisplays();
+
+  inline static std::unique_ptr<TestDisplays> displays_;
+  inline static XvfbServer* server_ = nullptr;
+  inline static std::string display_;
+  inline static XClient* x_ = nullptr;
+  inline static FrameMatcher* matcher_ = nullptr;
+};
+
 // Tests of the real program: one X server (a private Xvfb unless one is
 // named), X client and frame matcher per test suite, and a fresh program for
 // each test.
-class ViewerWindowTest : public ::testing::Test {
+class XWindowTest : public ::testing::Test, protected DisplaySuite {
  protected:
   static void SetUpTestSuite();
   static void TearDownTestSuite();
   void SetUp() override {
-    if (TestSetup().native_only && !TestSetup().program.native) GTEST_SKIP() << "for the native program only";
+    if (TestSetup().NativeOnly && !TestSetup().Program.Native) GTEST_SKIP() << "for the native program only";
   }
 
   VelmoSession Start(VelmoSession::Options options = {}) {
@@ -157,13 +204,9 @@ class ViewerWindowTest : public ::testing::Test {
     return VelmoSession(display_, *x_, *matcher_, std::move(options));
   }
 
-  inline static XvfbServer* server_ = nullptr;
   // With VELMO_TEST_COMPOSITOR (weston, sway, mutter): the program runs as
   // a Wayland client of that compositor, nested in the X server.
   inline static testkit::NestedCompositor* compositor_ = nullptr;
-  inline static std::string display_;
-  inline static XClient* x_ = nullptr;
-  inline static FrameMatcher* matcher_ = nullptr;
 };
 
 }  // namespace velmo::testing

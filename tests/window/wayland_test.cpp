@@ -22,8 +22,8 @@
 #include "window_rules/window_caption.h"
 #include "pictures/embedded_frames.h"
 #include "pictures/jpeg_decoder.h"
-#include "kit/fake_touch.h"
-#include "kit/seat_proxy.h"
+#include "kit/wayland/fake_touch.h"
+#include "kit/wayland/seat_proxy.h"
 #include "pace_log_file.h"
 #include "playback/playback_loop.h"
 #include "velmo_session.h"
@@ -47,32 +47,23 @@ constexpr int kCloseButtonFromRight = 16;
 // Reads the compositor's output `window` into `shot`; true when it shows
 // what the read before did. A compositor puts a new picture on its output in
 // pieces: only one that stayed between two reads is whole.
-bool ReadSteady(XClient& x, XWindow window, testkit::Picture& shot) {
+bool ReadSteady(XClient& x, XWindowId window, testkit::Picture& shot) {
   auto grabbed = x.Grab(window);
   if (!grabbed) return false;
   const testkit::Picture before = std::exchange(shot, std::move(*grabbed));
-  return before.pixels == shot.pixels;
+  return before.Pixels == shot.Pixels;
 }
 
 // Each test on each compositor people use: weston (the reference
 // compositor), sway (wlroots, tiling, server-side title bars) and GNOME's
 // mutter (no server-side title bars: libdecor draws one).
-class WaylandWindowTest : public ::testing::TestWithParam<std::string> {
+class WaylandWindowTest : public ::testing::TestWithParam<std::string>, protected DisplaySuite {
  protected:
   static void SetUpTestSuite() {
-    if (!TestSetup().program.native) return;
-    server_ = new XvfbServer({"1280x1024x24", ""});
-    x_ = new XClient(server_->Display());
-    matcher_ = new FrameMatcher(WindowFrameMatcher());
+    if (!TestSetup().Program.Native) return;
+    OpenDisplays({.ExistingDisplay = "", .Server = {"1280x1024x24", ""}, .Compositor = ""});
   }
-  static void TearDownTestSuite() {
-    delete matcher_;
-    delete x_;
-    delete server_;
-    matcher_ = nullptr;
-    x_ = nullptr;
-    server_ = nullptr;
-  }
+  static void TearDownTestSuite() { CloseDisplays(); }
   void SetUp() override {
     // A Windows build under Wine is no Wayland client.
     VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
@@ -81,8 +72,8 @@ class WaylandWindowTest : public ::testing::TestWithParam<std::string> {
     // to come: some (mutter 48) put theirs at the output's middle, where
     // it would set the window's pace before any test moves it.
     const Rect output = x_->Geometry(compositor_->OutputWindow());
-    x_->MovePointerOnScreen(output.x + output.width + 10, output.y + output.height + 10);
-    x_->MovePointer(compositor_->OutputWindow(), output.width - 1, output.height - 1);
+    x_->MovePointerOnScreen(output.X + output.Width + 10, output.Y + output.Height + 10);
+    x_->MovePointer(compositor_->OutputWindow(), output.Width - 1, output.Height - 1);
   }
   void TearDown() override { compositor_.reset(); }
 
@@ -91,29 +82,14 @@ class WaylandWindowTest : public ::testing::TestWithParam<std::string> {
     return VelmoSession(server_->Display(), *x_, *matcher_, std::move(options));
   }
 
-  // Returns once frames follow each other: input before that is overridden
-  // by the start of playback.
-  static void WaitForPlaying(VelmoSession& velmo) {
-    ASSERT_EQ(velmo.Record([](const auto& s) { return s.size() >= 2; }, kLong).size(), 2u) << "it does not play";
-  }
-
-  // `frame` shows and stays.
-  static void ExpectShows(VelmoSession& velmo, int frame, const std::string& after) {
-    EXPECT_TRUE(velmo.WaitForFrame(frame, kLong)) << "after " << after;
-    EXPECT_EQ(velmo.SettledFrame(milliseconds(300), kLong), frame) << "after " << after;
-  }
-
-  inline static XvfbServer* server_ = nullptr;
-  inline static XClient* x_ = nullptr;
   std::unique_ptr<testkit::NestedCompositor> compositor_;
-  inline static FrameMatcher* matcher_ = nullptr;
 };
 
 TEST_P(WaylandWindowTest, PlaysItsFramesUnscaledInsideTheSunkenEdge) {
   // The session finds the window by its edge: the right edge's lines stand
   // where a client area exactly 1018 wide puts them.
   VelmoSession velmo = Start();
-  EXPECT_EQ(velmo.Client().width, ClientWidth);
+  EXPECT_EQ(velmo.Client().Width, ClientWidth);
   const auto seen = velmo.Record([](const auto& s) { return s.size() >= 3; }, kLong);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[1], (seen[0] + 1) % FrameCount);
@@ -217,7 +193,7 @@ TEST_P(WaylandWindowTest, EscapeDoubleClickAndTheCloseButtonEndItQuietly) {
          if (compositor_->Name() == "sway") return compositor_->CloseFocusedWindow();
          // The compositor places new windows at random; a title bar above
          // the output's top cannot be reached.
-         if (velmo.Client().y < kTitleBarHeight) return false;
+         if (velmo.Client().Y < kTitleBarHeight) return false;
          velmo.MovePointer(ClientWidth - kCloseButtonFromRight, -kTitleBarHeight / 2);
          x_->Click();
          return true;
@@ -225,6 +201,10 @@ TEST_P(WaylandWindowTest, EscapeDoubleClickAndTheCloseButtonEndItQuietly) {
   };
   const auto log = std::filesystem::temp_directory_path() / ("velmo-wayland-" + std::to_string(getpid()));
   for (const Ending& ending : endings) {
+    // Started again only where the compositor put the window's title bar
+    // out of reach above its output, as a person would meet it and open it
+    // again: where the window opens is the compositor's choice, and a window
+    // that can be closed and does not end quietly fails at once.
     bool done = false;
     for (int attempt = 0; attempt < 10 && !done; ++attempt) {
       VelmoOptions options;
@@ -265,7 +245,7 @@ TEST(WaylandChoice, WaylandIsTheFirstChoiceWhenBothDisplaysAreNamed) {
   std::vector<std::string> env = weston.ClientEnvironment();
   env.push_back("DISPLAY=" + server.Display());
   env.push_back("SDL_VIDEODRIVER=x11");
-  ChildProcess velmo(TestSetup().program.Argv(), {ProgramEnvironment(env), "", {}, {}});
+  ChildProcess velmo(TestSetup().Program.Argv(), {ProgramEnvironment(env), "", {}, {}});
   EXPECT_TRUE(x.WaitForWindowOf(velmo.Pid(), kLong)) << "no X window with SDL_VIDEODRIVER=x11";
 }
 
@@ -279,8 +259,8 @@ std::optional<std::pair<int, int>> PictureCornerAtScaleTwo(const testkit::Pictur
   constexpr std::uint32_t kOuter = 0xA0A0A0, kInner = 0x696969;
   const auto grey = [&](int x, int y) { return shot.At(x, y) & 0xFFFFFF; };
   const int run = 2 * (EdgeWidthOfTopLine());
-  for (int y = 0; y + 4 < shot.height; ++y) {
-    for (int x = 0; x + run < shot.width; ++x) {
+  for (int y = 0; y + 4 < shot.Height; ++y) {
+    for (int x = 0; x + run < shot.Width; ++x) {
       if (grey(x, y) != kOuter || grey(x + 1, y + 1) != kOuter || grey(x + 2, y + 2) != kInner ||
           grey(x + 3, y + 3) != kInner || grey(x + run - 1, y) != kOuter || grey(x + run - 1, y + 1) != kOuter) {
         continue;
@@ -295,10 +275,10 @@ std::optional<std::pair<int, int>> PictureCornerAtScaleTwo(const testkit::Pictur
 // `shot`, the picture's top-left pixel at `corner`.
 testkit::Picture PictureFromBlocks(const testkit::Picture& shot, std::pair<int, int> corner) {
   testkit::Picture picture{VisibleWidth, VisibleHeight, {}};
-  picture.pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
+  picture.Pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
   for (int y = 0; y < VisibleHeight; ++y) {
     for (int x = 0; x < VisibleWidth; ++x) {
-      picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x] =
+      picture.Pixels[static_cast<std::size_t>(y) * VisibleWidth + x] =
           shot.At(corner.first + 2 * x, corner.second + 2 * y);
     }
   }
@@ -327,8 +307,8 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
   // picture it would set a pace at which two reads of the output, each
   // slow at this size on a busy machine, hardly ever agree.
   const Rect output = x.Geometry(weston.OutputWindow());
-  x.MovePointer(weston.OutputWindow(), output.width - 1, output.height - 1);
-  ChildProcess velmo(TestSetup().program.Argv(),
+  x.MovePointer(weston.OutputWindow(), output.Width - 1, output.Height - 1);
+  ChildProcess velmo(TestSetup().Program.Argv(),
                      {ProgramEnvironment(weston.ClientEnvironment(), {"DISPLAY"}), "", {}, {}});
   const FrameMatcher matcher(VisibleWidth, VisibleHeight, testkit::MatchRule{});
   std::optional<int> frame;
@@ -340,7 +320,7 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
     std::this_thread::sleep_for(milliseconds(100));
     if (!ReadSteady(x, weston.OutputWindow(), shot)) continue;
     const auto found = PictureCornerAtScaleTwo(shot);
-    if (!found || found->first + 2 * VisibleWidth > shot.width || found->second + 2 * VisibleHeight > shot.height) {
+    if (!found || found->first + 2 * VisibleWidth > shot.Width || found->second + 2 * VisibleHeight > shot.Height) {
       continue;
     }
     corner = *found;
@@ -348,7 +328,7 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
       // The compositor draws its arrow over what is beneath: it goes beside
       // the window (the output is wider than it), and the reading starts anew.
       const int left_of_window = corner.first - 2 * SurfaceBorder;
-      x.MovePointer(weston.OutputWindow(), left_of_window > 40 ? 10 : shot.width - 10, shot.height / 2);
+      x.MovePointer(weston.OutputWindow(), left_of_window > 40 ? 10 : shot.Width - 10, shot.Height / 2);
       pointer_aside = true;
       shot = {};
       continue;
@@ -377,8 +357,8 @@ std::optional<std::pair<int, int>> WindowCorner(const testkit::Picture& shot, co
     return grey(x + 1, y) == kOuter && grey(x, y + 1) == kOuter && grey(x + right - 1, y) == kOuter &&
            grey(x + right, y) == kLight;
   };
-  for (int y = 0; y + picture < shot.height; ++y) {
-    for (int x = 0; x + right < shot.width; ++x) {
+  for (int y = 0; y + picture < shot.Height; ++y) {
+    for (int x = 0; x + right < shot.Width; ++x) {
       if (edge_at(x, y)) return std::pair{x, y};
     }
   }
@@ -419,7 +399,7 @@ TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   }
   XClient x(server.Display());
   const Rect output = x.Geometry(compositor->OutputWindow());
-  x.MovePointer(compositor->OutputWindow(), output.width - 1, output.height - 1);
+  x.MovePointer(compositor->OutputWindow(), output.Width - 1, output.Height - 1);
   ChildProcess velmo(ProgramArgvFor(*compositor),
                      {ProgramEnvironment(compositor->ClientEnvironment(), {"DISPLAY"}), "", {}, {}, false,
                       compositor->ClientUser()});
@@ -438,16 +418,16 @@ TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
     std::this_thread::sleep_for(milliseconds(100));
     if (!ReadSteady(x, compositor->OutputWindow(), shot)) continue;
     const auto found = WindowCorner(shot, grid);
-    if (!found || found->first + grid.Columns.Device() > shot.width ||
-        found->second + grid.Rows.Device() > shot.height) {
+    if (!found || found->first + grid.Columns.Device() > shot.Width ||
+        found->second + grid.Rows.Device() > shot.Height) {
       continue;
     }
     corner = *found;
-    picture.pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
+    picture.Pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
     for (int y = 0; y < VisibleHeight; ++y) {
       for (int x = 0; x < VisibleWidth; ++x) {
         const auto [dx, dy] = device(corner, x, y);
-        picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x] = shot.At(dx, dy);
+        picture.Pixels[static_cast<std::size_t>(y) * VisibleWidth + x] = shot.At(dx, dy);
       }
     }
     frame = matcher.Match(picture);
@@ -460,7 +440,7 @@ TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   for (int dy = top; dy < bottom; ++dy) {
     for (int dx = left; dx < right; ++dx) {
       const int x = grid.Columns.Source(dx) - SurfaceBorder, y = grid.Rows.Source(dy) - SurfaceBorder;
-      if (shot.At(corner.first + dx, corner.second + dy) != picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x]) {
+      if (shot.At(corner.first + dx, corner.second + dy) != picture.Pixels[static_cast<std::size_t>(y) * VisibleWidth + x]) {
         ++soft;
       }
     }
@@ -477,7 +457,7 @@ TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
   for (int y = 0; y < VisibleHeight; ++y) {
     for (int x = 0; x < VisibleWidth; ++x) {
       changed += ((own[static_cast<std::size_t>(y) * yuv.Width + x] ^
-                   picture.pixels[static_cast<std::size_t>(y) * VisibleWidth + x]) & 0xFFFFFF) != 0;
+                   picture.Pixels[static_cast<std::size_t>(y) * VisibleWidth + x]) & 0xFFFFFF) != 0;
     }
   }
   EXPECT_EQ(changed, 0) << "picture pixels unlike frame " << *frame << "'s, of " << VisibleWidth * VisibleHeight;
@@ -532,7 +512,7 @@ TEST_P(WaylandSeatChangeTest, AKeyboardAndAPointerThatComeBackSteerIt) {
   ExpectShows(velmo, (*paused + 1) % FrameCount, "'.' on the keyboard that came back");
   // The new pointer, once it comes onto the window: a double-click ends it.
   const Rect output = x_->Geometry(compositor_->OutputWindow());
-  x_->MovePointer(compositor_->OutputWindow(), output.width - 1, output.height - 1);
+  x_->MovePointer(compositor_->OutputWindow(), output.Width - 1, output.Height - 1);
   velmo.MovePointer(500, 400);
   x_->DoubleClick();
   const auto status = velmo.Process().WaitExit(milliseconds(5000));
@@ -559,10 +539,10 @@ class WaylandTouchTest : public WaylandWindowTest {
 
   // Finger `id` down at, moved to, client pixel (x, y) of `velmo`'s window.
   void Down(VelmoSession& velmo, std::uint32_t id, int x, int y) {
-    touch_->Down(id, velmo.Client().x + x + 0.5, velmo.Client().y + y + 0.5);
+    touch_->Down(id, velmo.Client().X + x + 0.5, velmo.Client().Y + y + 0.5);
   }
   void Motion(VelmoSession& velmo, std::uint32_t id, int x, int y) {
-    touch_->Motion(id, velmo.Client().x + x + 0.5, velmo.Client().y + y + 0.5);
+    touch_->Motion(id, velmo.Client().X + x + 0.5, velmo.Client().Y + y + 0.5);
   }
   void Tap(VelmoSession& velmo, std::uint32_t id, int x, int y) {
     Down(velmo, id, x, y);
@@ -582,15 +562,15 @@ class WaylandTouchTest : public WaylandWindowTest {
 // second a step) could make in that time: the pointer's pace was set. The
 // log says what the program did, on its own clock.
 std::string FasterThanTheStartPaceAfter(const std::vector<PaceLine>& lines, double from_s) {
-  const auto end = std::find_if(lines.begin(), lines.end(), [](const PaceLine& l) { return l.what == 'e'; });
+  const auto end = std::find_if(lines.begin(), lines.end(), [](const PaceLine& l) { return l.What == 'e'; });
   if (end == lines.end()) return "no end logged";
   long long steps = 0;
   for (const PaceLine& line : lines) {
-    if (line.what == 's' && line.at_s > from_s && line.at_s <= end->at_s) steps += line.count;
+    if (line.What == 's' && line.AtS > from_s && line.AtS <= end->AtS) steps += line.Count;
   }
-  const double start_pace_steps = (end->at_s - from_s) / (StartDelay / 1e6);
+  const double start_pace_steps = (end->AtS - from_s) / (StartDelay / 1e6);
   if (steps > start_pace_steps + 5) return "";
-  return std::to_string(steps) + " steps in " + std::to_string(end->at_s - from_s) + " s after the tap";
+  return std::to_string(steps) + " steps in " + std::to_string(end->AtS - from_s) + " s after the tap";
 }
 
 TEST_P(WaylandTouchTest, ATapAtTheBottomRightPlaysAtThePointersSlowestPace) {
@@ -788,7 +768,7 @@ TEST(WaylandWithoutSeat, SaysSoInOneLineAndFails) {
   // A compositor without input devices (a kiosk, a headless one).
   const WestonServer weston({});
   const auto log = std::filesystem::temp_directory_path() / ("velmo-seatless-" + std::to_string(getpid()));
-  ChildProcess velmo(TestSetup().program.Argv(),
+  ChildProcess velmo(TestSetup().Program.Argv(),
                      {ProgramEnvironment(weston.ClientEnvironment(), {"DISPLAY"}), "", {}, log.string()});
   const auto status = velmo.WaitExit(kLong);
   ASSERT_TRUE(status) << "hangs on a compositor without a seat";

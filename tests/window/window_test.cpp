@@ -13,28 +13,28 @@
 #include "pictures/embedded_frames.h"
 #include "pictures/jpeg_decoder.h"
 #include "pace_log_file.h"
-#include "kit/unused_display.h"
+#include "kit/x/unused_display.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
 namespace {
 
-TEST_F(ViewerWindowTest, OpensWithTheFullCaptionAndClientSize) {
+TEST_F(XWindowTest, OpensWithTheFullCaptionAndClientSize) {
   VelmoSession velmo = Start();
   EXPECT_EQ(x_->Caption(velmo.Window()),
             "Velmo   SingleCylinder CylinderWall Disassembly                "
             "Use: SpaceBar + - / * mouse , .      ESC to Quit");
   const Rect g = x_->Geometry(velmo.Window());
-  EXPECT_EQ(g.width, 1018);
-  EXPECT_EQ(g.height, 736);
+  EXPECT_EQ(g.Width, 1018);
+  EXPECT_EQ(g.Height, 736);
 }
 
-TEST_F(ViewerWindowTest, ShowsFrameZeroThenPlaysOneTwoThreeUnscaled) {
+TEST_F(XWindowTest, ShowsFrameZeroThenPlaysOneTwoThreeUnscaled) {
   // Frame 0 shows only while the others load. A native program is run in
   // slices until its window is read, so frame 0 cannot slip by; one started
   // through a launcher (Wine) cannot be stopped that way, and its frame 0
   // may be gone before the first read: then the sequence starts at 1.
-  const bool native = TestSetup().program.native;
+  const bool native = TestSetup().Program.Native;
   VelmoSession::Options options;
   options.sliced_start = native;
   VelmoSession velmo = Start(options);
@@ -54,11 +54,11 @@ TEST_F(ViewerWindowTest, ShowsFrameZeroThenPlaysOneTwoThreeUnscaled) {
   EXPECT_LT(grey(300, 1), grey(ClientWidth - 2, 300));
 }
 
-TEST_F(ViewerWindowTest, TheBinaryAloneStartedElsewhereStillShowsItsFrames) {
+TEST_F(XWindowTest, TheBinaryAloneStartedElsewhereStillShowsItsFrames) {
   const auto folder = std::filesystem::temp_directory_path() / ("velmo-alone-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const auto copy = folder / "velmo";
-  std::filesystem::copy_file(TestSetup().program.path, copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(TestSetup().Program.Path, copy, std::filesystem::copy_options::overwrite_existing);
   {
     VelmoSession velmo = Start({copy.string(), "/", ""});
     EXPECT_TRUE(velmo.WaitForFrame(1, milliseconds(5000)));
@@ -66,7 +66,7 @@ TEST_F(ViewerWindowTest, TheBinaryAloneStartedElsewhereStillShowsItsFrames) {
   std::filesystem::remove_all(folder);
 }
 
-TEST_F(ViewerWindowTest, ClosingTheWindowEndsTheProcessCleanly) {
+TEST_F(XWindowTest, ClosingTheWindowEndsTheProcessCleanly) {
   const PaceLogFile log;
   VelmoSession::Options options;
   options.env = {log.Variable()};
@@ -78,7 +78,7 @@ TEST_F(ViewerWindowTest, ClosingTheWindowEndsTheProcessCleanly) {
   EXPECT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   // Inside the one-second pause it was in, by its own log.
-  if (TestSetup().program.native) {
+  if (TestSetup().Program.Native) {
     EXPECT_EQ(EndedOutsideItsPause(log.Read(), 1.000001), "");
   }
 }
@@ -96,7 +96,7 @@ TEST(FrameMatcherOnTheBuiltInFrames, TellsEveryFrameFromEveryOther) {
     Picture shot{VisibleWidth, VisibleHeight, {}};
     for (int y = 0; y < VisibleHeight; ++y) {
       for (int x = 0; x < VisibleWidth; ++x) {
-        shot.pixels.push_back(frame[static_cast<std::size_t>(y) * FrameWidth + x] & 0xFFFFFFu);
+        shot.Pixels.push_back(frame[static_cast<std::size_t>(y) * FrameWidth + x] & 0xFFFFFFu);
       }
     }
     EXPECT_EQ(matcher.Match(shot), shown);
@@ -113,7 +113,7 @@ TEST(ViewerOnAnEightBitScreen, RefusesInOneLineSayingWhy) {
   VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
   const XvfbServer server({"1280x1024x8", ""});
   const auto log = std::filesystem::temp_directory_path() / ("velmo-8bit-" + std::to_string(getpid()));
-  ChildProcess velmo(TestSetup().program.Argv(),
+  ChildProcess velmo(TestSetup().Program.Argv(),
                      {ProgramEnvironment({"DISPLAY=" + server.Display()}, {"WAYLAND_DISPLAY"}), "", {}, log.string()});
   const auto status = velmo.WaitExit(milliseconds(10000));
   ASSERT_TRUE(status) << "hangs on an 8-bit screen";
@@ -125,7 +125,7 @@ TEST(ViewerOnAnEightBitScreen, RefusesInOneLineSayingWhy) {
 }
 
 TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
-  if (!TestSetup().program.native) {
+  if (!TestSetup().Program.Native) {
     GTEST_SKIP() << "a Windows program always has its desktop; under Wine the missing X display is "
                     "Wine's to report, before the program runs";
   }
@@ -134,7 +134,7 @@ TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
   for (const auto& display : std::vector<std::string>{"", unanswered.Name()}) {
     std::vector<std::string> set;
     if (!display.empty()) set.push_back("DISPLAY=" + display);
-    ChildProcess velmo(TestSetup().program.Argv(),
+    ChildProcess velmo(TestSetup().Program.Argv(),
                        {ProgramEnvironment(set, {"DISPLAY", "WAYLAND_DISPLAY"}), "", {}, log.string()});
     const auto status = velmo.WaitExit(milliseconds(5000));
     ASSERT_TRUE(status) << "hangs without a display";
