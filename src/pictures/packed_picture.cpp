@@ -1,0 +1,182 @@
+#include "pictures/packed_picture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmo {
+namespace {
+
+// A row is a string of parts, each a 16-bit length (low byte first), its
+// top bit set for a run: a run's one byte follows, else the part's bytes.
+constexpr int MaxPart = 0x7FFF;
+constexpr unsigned RunBit = 0x8000;
+// Shorter runs are left in the stretch around them: as parts of their own
+// they would save little and make unpacking slower.
+constexpr int ShortestRun = 8;
+// Luma rows turned into pixels at a time: whole chroma rows in every
+// subsampling, and about 100 KB of planes for a frame-wide band.
+constexpr int BandRows = 64;
+
+void PutHeader(std::vector<std::uint8_t>& out, int length, unsigned run) {
+  const unsigned header = static_cast<unsigned>(length) | run;
+  out.push_back(static_cast<std::uint8_t>(header & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(header >> 8));
+}
+
+void PutStretch(std::vector<std::uint8_t>& out, const std::uint8_t* bytes, int length) {
+  while (length > 0) {
+    const int part = std::min(length, MaxPart);
+    PutHeader(out, part, 0);
+    out.insert(out.end(), bytes, bytes + part);
+    bytes += part;
+    length -= part;
+  }
+}
+
+void PutRun(std::vector<std::uint8_t>& out, std::uint8_t value, int length) {
+  while (length > 0) {
+    const int part = std::min(length, MaxPart);
+    PutHeader(out, part, RunBit);
+    out.push_back(value);
+    length -= part;
+  }
+}
+
+// One past the last byte from `from` on that equals row[from].
+int RunEnd(const std::uint8_t* row, int from, int n) {
+  const std::uint8_t value = row[from];
+  const std::uint64_t repeated = 0x0101010101010101ULL * value;
+  int end = from + 1;
+  for (std::uint64_t word; end + 8 <= n; end += 8) {
+    std::memcpy(&word, row + end, sizeof word);
+    if (word != repeated) break;
+  }
+  while (end < n && row[end] == value) ++end;
+  return end;
+}
+
+void PackRow(const std::uint8_t* row, int n, std::vector<std::uint8_t>& out) {
+  int stretch = 0;  // start of the bytes not yet put
+  for (int at = 0; at < n;) {
+    const int end = RunEnd(row, at, n);
+    if (end - at >= ShortestRun) {
+      PutStretch(out, row + stretch, at - stretch);
+      PutRun(out, row[at], end - at);
+      stretch = end;
+    }
+    at = end;
+  }
+  PutStretch(out, row + stretch, n - stretch);
+}
+
+}  // namespace
+
+PackedPicture::PackedPicture(const YuvPicture& shape) : shape_(shape) { shape_.Bytes = nullptr; }
+
+PackedPicture PackedPicture::Pack(const YuvPicture& picture) {
+  PackedPicture packed(picture);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(picture.Size / 4);
+  packed.row_starts_.reserve(static_cast<std::size_t>(picture.PlaneHeight[0] + picture.PlaneHeight[1] + picture.PlaneHeight[2]) + 1);
+  for (int k = 0; k < picture.PlaneCount; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    const auto width = static_cast<std::size_t>(picture.PlaneWidth[i]);
+    for (int y = 0; y < picture.PlaneHeight[i]; ++y) {
+      packed.row_starts_.push_back(static_cast<std::uint32_t>(bytes.size()));
+      PackRow(picture.Plane(k) + static_cast<std::size_t>(y) * width, picture.PlaneWidth[i], bytes);
+    }
+  }
+  packed.row_starts_.push_back(static_cast<std::uint32_t>(bytes.size()));
+  // Kept in blocks of their exact size: the growing one goes.
+  packed.bytes_.assign(bytes.begin(), bytes.end());
+  return packed;
+}
+
+std::size_t PackedPicture::RowIndex(int k, int y) const {
+  std::size_t index = static_cast<std::size_t>(y);
+  for (int j = 0; j < k; ++j) index += static_cast<std::size_t>(shape_.PlaneHeight[static_cast<std::size_t>(j)]);
+  return index;
+}
+
+std::span<const std::uint8_t> PackedPicture::PackedRow(int k, int y) const {
+  if (row_starts_.empty()) return {};
+  const std::size_t row = RowIndex(k, y);
+  return {bytes_.data() + row_starts_[row], bytes_.data() + row_starts_[row + 1]};
+}
+
+void PackedPicture::UnpackRow(int k, int y, int from, int to, std::uint8_t* out) const {
+  if (row_starts_.empty()) {
+    std::memset(out, 0, static_cast<std::size_t>(std::max(0, to - from)));
+    return;
+  }
+  const std::span<const std::uint8_t> row = PackedRow(k, y);
+  const std::uint8_t* part = row.data();
+  const std::uint8_t* end = row.data() + row.size();
+  for (int x = 0; x < to && part < end;) {
+    const unsigned header = part[0] | static_cast<unsigned>(part[1]) << 8;
+    const int length = static_cast<int>(header & MaxPart);
+    const bool run = (header & RunBit) != 0;
+    part += 2;
+    // The overlap of this part with [from, to).
+    const int left = std::max(x, from), right = std::min(x + length, to);
+    if (left < right) {
+      const auto count = static_cast<std::size_t>(right - left);
+      if (run) {
+        std::memset(out + (left - from), part[0], count);
+      } else {
+        std::memcpy(out + (left - from), part + (left - x), count);
+      }
+    }
+    part += run ? 1 : length;
+    x += length;
+  }
+}
+
+PictureArea ChangedArea(const PackedPicture& a, const PackedPicture& b) {
+  const YuvPicture& layout = b.Shape();
+  if (!SameLayout(a.Shape(), layout)) return {0, 0, layout.Width, layout.Height};
+  const auto widest = static_cast<std::size_t>(*std::max_element(layout.PlaneWidth.begin(), layout.PlaneWidth.end()));
+  std::vector<std::uint8_t> rows(2 * widest);
+  return ChangedArea(layout, [&](int k, int y) {
+    // Rows that pack the same are the same; only the others are unpacked.
+    const auto packed_a = a.PackedRow(k, y), packed_b = b.PackedRow(k, y);
+    if (std::equal(packed_a.begin(), packed_a.end(), packed_b.begin(), packed_b.end())) return RowPair{};
+    const int width = layout.PlaneWidth[static_cast<std::size_t>(k)];
+    a.UnpackRow(k, y, 0, width, rows.data());
+    b.UnpackRow(k, y, 0, width, rows.data() + widest);
+    return RowPair{rows.data(), rows.data() + widest};
+  });
+}
+
+void PackedConverter::Convert(const PackedPicture& picture, const PictureArea& area, std::uint8_t* pixels,
+                              int pitch, PixelOrder order) {
+  ConvertAt(picture, area, pixels + static_cast<std::ptrdiff_t>(area.Y) * pitch + area.X * PixelSize(order), pitch,
+            order);
+}
+
+void PackedConverter::ConvertAt(const PackedPicture& picture, const PictureArea& area, std::uint8_t* corner,
+                                int pitch, PixelOrder order) {
+  if (area.Empty()) return;
+  const YuvPicture& shape = picture.Shape();
+  for (int top = 0; top < area.Height; top += BandRows) {
+    const int rows = std::min(BandRows, area.Height - top);
+    YuvPicture band = YuvShape(area.Width, rows, shape.Subsampling);
+    if (band_.size() < band.Size) band_.resize(band.Size);
+    band.Bytes = band_.data();
+    for (int k = 0; k < band.PlaneCount; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      // The samples JpegDecoder::ConvertYuvAt would read from whole planes.
+      const int first_row = (area.Y + top) / SpanDown(shape, k);
+      const int first_column = area.X / SpanAcross(shape, k);
+      const auto width = static_cast<std::size_t>(band.PlaneWidth[i]);
+      for (int y = 0; y < band.PlaneHeight[i]; ++y) {
+        picture.UnpackRow(k, first_row + y, first_column, first_column + band.PlaneWidth[i],
+                          band.Plane(k) + static_cast<std::size_t>(y) * width);
+      }
+    }
+    decoder_.ConvertYuvAt(band, {0, 0, area.Width, rows}, corner + static_cast<std::ptrdiff_t>(top) * pitch, pitch,
+                          order);
+  }
+}
+
+}  // namespace velmo
