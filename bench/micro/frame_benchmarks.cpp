@@ -55,6 +55,7 @@ void BM_PackOneFrame(benchmark::State& state) {
   std::vector<std::uint8_t> buffer;
   const YuvPicture whole = decoder.DecodeYuv(Frame(0), buffer);
   YuvPicture kept = CroppedShape(whole, VisibleWidth, VisibleHeight);
+  kept.Bytes = whole.Bytes;
   CopyCropped(whole, kept);
   for (auto _ : state) {
     const PackedPicture packed = PackedPicture::Pack(kept);
@@ -149,6 +150,27 @@ void BM_ConvertOneStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ConvertOneStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Of that, unpacking the area's rows alone.
+void BM_UnpackOneStep(benchmark::State& state) {
+  std::vector<PictureArea> areas;
+  for (int k = 0; k < FrameCount; ++k) areas.push_back(ChangedArea(FullStore().Slot((k + FrameCount - 1) % FrameCount), FullStore().Slot(k)));
+  std::vector<std::uint8_t> row(FrameWidth);
+  int k = 0;
+  for (auto _ : state) {
+    const PictureArea& area = areas[static_cast<std::size_t>(k)];
+    const PackedPicture& picture = FullStore().Slot(k);
+    // 4:2:0, as the frames are.
+    for (int y = area.Y; y < area.Y + area.Height; ++y) picture.UnpackRow(0, y, area.X, area.X + area.Width, row.data());
+    for (int y = area.Y / 2; y < (area.Y + area.Height) / 2; ++y) {
+      picture.UnpackRow(1, y, area.X / 2, (area.X + area.Width) / 2, row.data());
+      picture.UnpackRow(2, y, area.X / 2, (area.X + area.Width) / 2, row.data());
+    }
+    k = (k + 1) % FrameCount;
+    benchmark::DoNotOptimize(row.data());
+  }
+}
+BENCHMARK(BM_UnpackOneStep)->Unit(benchmark::kMicrosecond);
 
 // Comparing a pair of frames, once per pair: plain (arg 0) or packed (arg 1).
 void BM_CompareTwoFrames(benchmark::State& state) {

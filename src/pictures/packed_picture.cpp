@@ -11,8 +11,9 @@ namespace {
 constexpr int MaxPart = 0x7FFF;
 constexpr unsigned RunBit = 0x8000;
 // Shorter runs are left in the stretch around them: as parts of their own
-// they would save little and make unpacking slower.
-constexpr int ShortestRun = 8;
+// they save little (a sixth of the planes instead of a fifth) and make
+// unpacking twice as slow, a part at a time (bench/micro).
+constexpr int ShortestRun = 32;
 // Luma rows turned into pixels at a time: whole chroma rows in every
 // subsampling, and about 100 KB of planes for a frame-wide band.
 constexpr int BandRows = 64;
@@ -55,18 +56,47 @@ int RunEnd(const std::uint8_t* row, int from, int n) {
   return end;
 }
 
+bool FourAlike(const std::uint8_t* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word == 0x01010101U * bytes[0];
+}
+
 void PackRow(const std::uint8_t* row, int n, std::vector<std::uint8_t>& out) {
   int stretch = 0;  // start of the bytes not yet put
-  for (int at = 0; at < n;) {
+  // A run long enough to keep holds four alike bytes at one of every four
+  // places from the end of the last run looked at: only those are looked at.
+  for (int at = 0; at + 4 <= n;) {
+    if (!FourAlike(row + at)) {
+      at += 4;
+      continue;
+    }
+    int start = at;
+    while (start > stretch && row[start - 1] == row[at]) --start;
     const int end = RunEnd(row, at, n);
-    if (end - at >= ShortestRun) {
-      PutStretch(out, row + stretch, at - stretch);
-      PutRun(out, row[at], end - at);
+    if (end - start >= ShortestRun) {
+      PutStretch(out, row + stretch, start - stretch);
+      PutRun(out, row[at], end - start);
       stretch = end;
     }
     at = end;
   }
   PutStretch(out, row + stretch, n - stretch);
+}
+
+// Copies and fills of a few bytes are the most of unpacking: done 16 bytes
+// at a time, writing past the end into bytes the next parts write again,
+// when there is room.
+constexpr int Overrun = 16;
+
+void CopyOver(std::uint8_t* out, const std::uint8_t* bytes, int count) {
+  for (int done = 0; done < count; done += Overrun) std::memcpy(out + done, bytes + done, Overrun);
+}
+
+void FillOver(std::uint8_t* out, std::uint8_t value, int count) {
+  std::uint8_t block[Overrun];
+  std::memset(block, value, sizeof block);
+  for (int done = 0; done < count; done += Overrun) std::memcpy(out + done, block, Overrun);
 }
 
 }  // namespace
@@ -87,6 +117,8 @@ PackedPicture PackedPicture::Pack(const YuvPicture& picture) {
     }
   }
   packed.row_starts_.push_back(static_cast<std::uint32_t>(bytes.size()));
+  // Room for unpacking to read past the last part.
+  bytes.resize(bytes.size() + Overrun);
   // Kept in blocks of their exact size: the growing one goes.
   packed.bytes_.assign(bytes.begin(), bytes.end());
   return packed;
@@ -120,11 +152,17 @@ void PackedPicture::UnpackRow(int k, int y, int from, int to, std::uint8_t* out)
     // The overlap of this part with [from, to).
     const int left = std::max(x, from), right = std::min(x + length, to);
     if (left < right) {
-      const auto count = static_cast<std::size_t>(right - left);
-      if (run) {
-        std::memset(out + (left - from), part[0], count);
+      std::uint8_t* target = out + (left - from);
+      const int count = right - left;
+      const bool room = right + Overrun <= to;
+      if (run && room) {
+        FillOver(target, part[0], count);
+      } else if (run) {
+        std::memset(target, part[0], static_cast<std::size_t>(count));
+      } else if (room) {
+        CopyOver(target, part + (left - x), count);
       } else {
-        std::memcpy(out + (left - from), part + (left - x), count);
+        std::memcpy(target, part + (left - x), static_cast<std::size_t>(count));
       }
     }
     part += run ? 1 : length;

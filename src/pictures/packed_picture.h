@@ -12,7 +12,7 @@ namespace velmo {
 
 // A picture's planes kept row by row as runs of one byte and stretches of
 // bytes as they are. The frames are mostly black, so a frame takes about a
-// seventh of its planes; any part of any row unpacks with a fill and a copy
+// sixth of its planes; any part of any row unpacks with a fill and a copy
 // per run, so an area is turned into pixels without unpacking the rest.
 // Equal rows pack to equal bytes.
 class PackedPicture {
