@@ -15,8 +15,9 @@ constexpr unsigned RunBit = 0x8000;
 // unpacking twice as slow, a part at a time (bench/micro).
 constexpr int ShortestRun = 32;
 // Luma rows turned into pixels at a time: whole chroma rows in every
-// subsampling, and about 100 KB of planes for a frame-wide band.
-constexpr int BandRows = 64;
+// subsampling, about 400 KB of planes for a frame-wide band, and few calls
+// into TurboJPEG, each of which sets up a decoder (bench/micro).
+constexpr int BandRows = 256;
 
 void PutHeader(std::vector<std::uint8_t>& out, int length, unsigned run) {
   const unsigned header = static_cast<unsigned>(length) | run;
