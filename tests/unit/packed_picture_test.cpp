@@ -119,9 +119,9 @@ TEST(PackedPicture, ChangedAreaAndPixelsAsTheirPlanes) {
     int plane, x, y;  // one byte changed, in plane coordinates
   };
   for (int subsampling : {TJSAMP_444, TJSAMP_422, TJSAMP_420, TJSAMP_GRAY, TJSAMP_440, TJSAMP_411}) {
-    for (const Change c : {Change{0, 0, 0}, Change{0, 37, 65}, Change{0, 79, 149}, Change{1, 5, 31},
-                           Change{2, 0, 74}, Change{1, 19, 3}}) {
-      const OwnedPicture a = Pictured(80, 150, subsampling, 7, c.plane != 1);
+    for (const Change c : {Change{0, 0, 0}, Change{0, 37, 65}, Change{0, 79, 299}, Change{1, 5, 31},
+                           Change{2, 0, 130}, Change{1, 19, 3}}) {
+      const OwnedPicture a = Pictured(80, 300, subsampling, 7, c.plane != 1);
       if (c.plane >= a.picture.PlaneCount) continue;
       OwnedPicture b = a;
       const auto i = static_cast<std::size_t>(c.plane);
@@ -139,11 +139,11 @@ TEST(PackedPicture, ChangedAreaAndPixelsAsTheirPlanes) {
       JpegDecoder plain;
       PackedConverter converter;
       const int pitch = 80 * 4;
-      std::vector<std::uint8_t> expected(pitch * 150), whole(pitch * 150), patched(pitch * 150);
+      std::vector<std::uint8_t> expected(pitch * 300), whole(pitch * 300), patched(pitch * 300);
       plain.ConvertYuv(b.picture, expected.data(), pitch, PixelOrder::Bgrx);
-      converter.Convert(packed_b, {0, 0, 80, 150}, whole.data(), pitch, PixelOrder::Bgrx);
+      converter.Convert(packed_b, {0, 0, 80, 300}, whole.data(), pitch, PixelOrder::Bgrx);
       EXPECT_EQ(whole, expected) << "subsampling " << subsampling << ": the whole picture";
-      converter.Convert(packed_a, {0, 0, 80, 150}, patched.data(), pitch, PixelOrder::Bgrx);
+      converter.Convert(packed_a, {0, 0, 80, 300}, patched.data(), pitch, PixelOrder::Bgrx);
       converter.Convert(packed_b, area, patched.data(), pitch, PixelOrder::Bgrx);
       EXPECT_EQ(patched, expected) << "subsampling " << subsampling << ", plane " << c.plane << " at " << x << ","
                                    << y << ": area " << area.X << "," << area.Y << " " << area.Width << "x"
