@@ -15,12 +15,8 @@ FrameStore::FrameStore(std::span<const std::span<const std::uint8_t>> encoded, i
 void FrameStore::Load(int slot) {
   const auto k = static_cast<std::size_t>(slot);
   if (loaded_.at(k)) return;
-  YuvPicture kept = slots_[k].Shape();
-  const YuvPicture whole = decoder_.DecodeYuv(encoded_[k], whole_);
-  // Cut down where it lies: each row moves only towards the start.
-  kept.Bytes = whole.Bytes;
-  CopyCropped(whole, kept);
-  slots_[k] = PackedPicture::Pack(kept);
+  const int width = slots_[k].Shape().Width, height = slots_[k].Shape().Height;
+  slots_[k] = PackedPicture::Pack(decoder_.DecodeYuv(encoded_[k], whole_), width, height);
   loaded_[k] = true;
   if (++loaded_count_ == FrameCount) std::vector<std::uint8_t>().swap(whole_);
 }

@@ -104,17 +104,20 @@ void FillOver(std::uint8_t* out, std::uint8_t value, int count) {
 
 PackedPicture::PackedPicture(const YuvPicture& shape) : shape_(shape) { shape_.Bytes = nullptr; }
 
-PackedPicture PackedPicture::Pack(const YuvPicture& picture) {
-  PackedPicture packed(picture);
+PackedPicture PackedPicture::Pack(const YuvPicture& picture) { return Pack(picture, picture.Width, picture.Height); }
+
+PackedPicture PackedPicture::Pack(const YuvPicture& picture, int width, int height) {
+  const YuvPicture shape = CroppedShape(picture, width, height);
+  PackedPicture packed(shape);
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(picture.Size / 4);
-  packed.row_starts_.reserve(static_cast<std::size_t>(picture.PlaneHeight[0] + picture.PlaneHeight[1] + picture.PlaneHeight[2]) + 1);
-  for (int k = 0; k < picture.PlaneCount; ++k) {
+  bytes.reserve(shape.Size / 4);
+  packed.row_starts_.reserve(static_cast<std::size_t>(shape.PlaneHeight[0] + shape.PlaneHeight[1] + shape.PlaneHeight[2]) + 1);
+  for (int k = 0; k < shape.PlaneCount; ++k) {
     const auto i = static_cast<std::size_t>(k);
-    const auto width = static_cast<std::size_t>(picture.PlaneWidth[i]);
-    for (int y = 0; y < picture.PlaneHeight[i]; ++y) {
+    const auto stride = static_cast<std::size_t>(picture.PlaneWidth[i]);
+    for (int y = 0; y < shape.PlaneHeight[i]; ++y) {
       packed.row_starts_.push_back(static_cast<std::uint32_t>(bytes.size()));
-      PackRow(picture.Plane(k) + static_cast<std::size_t>(y) * width, picture.PlaneWidth[i], bytes);
+      PackRow(picture.Plane(k) + static_cast<std::size_t>(y) * stride, shape.PlaneWidth[i], bytes);
     }
   }
   packed.row_starts_.push_back(static_cast<std::uint32_t>(bytes.size()));

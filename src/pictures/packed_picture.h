@@ -22,6 +22,9 @@ class PackedPicture {
   explicit PackedPicture(const YuvPicture& shape);
   // Packs the planes of `picture`.
   static PackedPicture Pack(const YuvPicture& picture);
+  // Packs the top-left `width` x `height` part of it (all of it, if
+  // smaller), laid out as CroppedShape gives it, without cutting it first.
+  static PackedPicture Pack(const YuvPicture& picture, int width, int height);
 
   // The layout of the planes, without bytes.
   const YuvPicture& Shape() const { return shape_; }

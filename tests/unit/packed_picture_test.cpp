@@ -8,6 +8,7 @@
 #include <turbojpeg.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmo {
@@ -78,17 +79,24 @@ TEST(PackedPicture, GivesBackAnyPartOfAnyRow) {
   }
 }
 
+// All of a picture, and its top-left part packed without cutting it first,
+// for every subsampling a JPEG may use: a wrong stride shows as a shifted row.
 TEST(PackedPicture, EveryPlaneOfEverySubsamplingRoundTrips) {
   for (int subsampling : {TJSAMP_444, TJSAMP_422, TJSAMP_420, TJSAMP_GRAY, TJSAMP_440, TJSAMP_411}) {
     const OwnedPicture owned = Pictured(101, 37, subsampling, 11, false);
-    const PackedPicture packed = PackedPicture::Pack(owned.picture);
-    for (int k = 0; k < owned.picture.PlaneCount; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      const int width = owned.picture.PlaneWidth[i];
-      for (int y = 0; y < owned.picture.PlaneHeight[i]; ++y) {
-        const std::uint8_t* row = owned.picture.Plane(k) + y * width;
-        ASSERT_EQ(UnpackedRow(packed, k, y, 0, width), std::vector<std::uint8_t>(row, row + width))
-            << "subsampling " << subsampling << ", plane " << k << ", row " << y;
+    OwnedPicture part(CroppedShape(owned.picture, 61, 20));
+    CopyCropped(owned.picture, part.picture);
+    for (const auto& [packed, expected] : {std::pair{PackedPicture::Pack(owned.picture), &owned.picture},
+                                           std::pair{PackedPicture::Pack(owned.picture, 61, 20), &std::as_const(part.picture)}}) {
+      ASSERT_TRUE(SameLayout(packed.Shape(), *expected));
+      for (int k = 0; k < expected->PlaneCount; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const int width = expected->PlaneWidth[i];
+        for (int y = 0; y < expected->PlaneHeight[i]; ++y) {
+          const std::uint8_t* row = expected->Plane(k) + y * width;
+          ASSERT_EQ(UnpackedRow(packed, k, y, 0, width), std::vector<std::uint8_t>(row, row + width))
+              << "subsampling " << subsampling << ", " << expected->Width << " wide, plane " << k << ", row " << y;
+        }
       }
     }
   }
