@@ -100,6 +100,19 @@ void FillOver(std::uint8_t* out, std::uint8_t value, int count) {
   for (int done = 0; done < count; done += Overrun) std::memcpy(out + done, block, Overrun);
 }
 
+// Samples at the start of two packed rows in parts alike.
+int SameStart(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  int x = 0;
+  for (std::size_t at = 0; at + 2 <= a.size() && at + 2 <= b.size();) {
+    const unsigned header = a[at] | static_cast<unsigned>(a[at + 1]) << 8;
+    const std::size_t size = 2 + ((header & RunBit) != 0 ? 1 : (header & MaxPart));
+    if (at + size > a.size() || at + size > b.size() || std::memcmp(&a[at], &b[at], size) != 0) break;
+    x += static_cast<int>(header & MaxPart);
+    at += size;
+  }
+  return x;
+}
+
 }  // namespace
 
 PackedPicture::PackedPicture(const YuvPicture& shape) : shape_(shape) { shape_.Bytes = nullptr; }
@@ -180,13 +193,15 @@ PictureArea ChangedArea(const PackedPicture& a, const PackedPicture& b) {
   const auto widest = static_cast<std::size_t>(*std::max_element(layout.PlaneWidth.begin(), layout.PlaneWidth.end()));
   std::vector<std::uint8_t> rows(2 * widest);
   return ChangedArea(layout, [&](int k, int y) {
-    // Rows that pack the same are the same; only the others are unpacked.
+    // Rows that pack the same are the same; of the others, only what
+    // follows the parts they begin with alike is unpacked.
     const auto packed_a = a.PackedRow(k, y), packed_b = b.PackedRow(k, y);
     if (std::equal(packed_a.begin(), packed_a.end(), packed_b.begin(), packed_b.end())) return RowPair{};
+    const int same_before = SameStart(packed_a, packed_b);
     const int width = layout.PlaneWidth[static_cast<std::size_t>(k)];
-    a.UnpackRow(k, y, 0, width, rows.data());
-    b.UnpackRow(k, y, 0, width, rows.data() + widest);
-    return RowPair{rows.data(), rows.data() + widest};
+    a.UnpackRow(k, y, same_before, width, rows.data() + same_before);
+    b.UnpackRow(k, y, same_before, width, rows.data() + widest + same_before);
+    return RowPair{rows.data(), rows.data() + widest, same_before};
   });
 }
 

@@ -94,11 +94,12 @@ PictureArea ChangedArea(const YuvPicture& layout, const std::function<RowPair(in
     const int down = SpanDown(b, k);
     const int width = b.PlaneWidth[i];
     for (int y = 0; y < b.PlaneHeight[i]; ++y) {
-      const auto [row_a, row_b] = rows(k, y);
-      if (row_a == nullptr || std::memcmp(row_a, row_b, static_cast<std::size_t>(width)) == 0) continue;
-      const auto [from, to] = DifferingSpan(row_a, row_b, width);
-      left = std::min(left, from * across);
-      right = std::max(right, to * across);
+      const auto [row_a, row_b, same_before] = rows(k, y);
+      const auto rest = static_cast<std::size_t>(width - same_before);
+      if (row_a == nullptr || std::memcmp(row_a + same_before, row_b + same_before, rest) == 0) continue;
+      const auto [from, to] = DifferingSpan(row_a + same_before, row_b + same_before, width - same_before);
+      left = std::min(left, (same_before + from) * across);
+      right = std::max(right, (same_before + to) * across);
       top = std::min(top, y * down);
       bottom = std::max(bottom, (y + 1) * down);
     }

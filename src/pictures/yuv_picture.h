@@ -65,6 +65,7 @@ PictureArea ChangedArea(const YuvPicture& a, const YuvPicture& b);
 struct RowPair {
   const std::uint8_t* A = nullptr;
   const std::uint8_t* B = nullptr;
+  int From = 0;  // the rows are the same before this sample, whatever the bytes there hold
 };
 PictureArea ChangedArea(const YuvPicture& layout, const std::function<RowPair(int k, int y)>& rows);
 
