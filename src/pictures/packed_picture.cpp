@@ -1,5 +1,7 @@
 #include "pictures/packed_picture.h"
 
+#include <turbojpeg.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,9 +17,10 @@ constexpr unsigned RunBit = 0x8000;
 // unpacking twice as slow, a part at a time (bench/micro).
 constexpr int ShortestRun = 32;
 // Luma rows turned into pixels at a time: whole chroma rows in every
-// subsampling, about 400 KB of planes for a frame-wide band, and few calls
-// into TurboJPEG, each of which sets up a decoder (bench/micro).
-constexpr int BandRows = 256;
+// subsampling, about 200 KB of planes for a frame-wide band, few calls into
+// TurboJPEG (each sets up a decoder), and the black at a band's sides
+// still close to the picture's outline (bench/micro).
+constexpr int BandRows = 128;
 
 void PutHeader(std::vector<std::uint8_t>& out, int length, unsigned run) {
   const unsigned header = static_cast<unsigned>(length) | run;
@@ -128,9 +131,17 @@ PackedPicture PackedPicture::Pack(const YuvPicture& picture, int width, int heig
   for (int k = 0; k < shape.PlaneCount; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const auto stride = static_cast<std::size_t>(picture.PlaneWidth[i]);
+    const std::uint8_t black = k == 0 ? 0 : 128;
     for (int y = 0; y < shape.PlaneHeight[i]; ++y) {
+      const std::uint8_t* row = picture.Plane(k) + static_cast<std::size_t>(y) * stride;
+      const int n = shape.PlaneWidth[i];
       packed.row_starts_.push_back(static_cast<std::uint32_t>(bytes.size()));
-      PackRow(picture.Plane(k) + static_cast<std::size_t>(y) * stride, shape.PlaneWidth[i], bytes);
+      PackRow(row, n, bytes);
+      int before = 0, after = 0;
+      while (before < n && row[before] == black) ++before;
+      while (after < n - before && row[n - 1 - after] == black) ++after;
+      packed.black_before_.push_back(static_cast<std::uint16_t>(std::min(before, 0xFFFF)));
+      packed.black_after_.push_back(static_cast<std::uint16_t>(std::min(after, 0xFFFF)));
     }
   }
   packed.row_starts_.push_back(static_cast<std::uint32_t>(bytes.size()));
@@ -151,6 +162,14 @@ std::span<const std::uint8_t> PackedPicture::PackedRow(int k, int y) const {
   if (row_starts_.empty()) return {};
   const std::size_t row = RowIndex(k, y);
   return {bytes_.data() + row_starts_[row], bytes_.data() + row_starts_[row + 1]};
+}
+
+int PackedPicture::BlackBefore(int k, int y) const {
+  return black_before_.empty() ? 0 : black_before_[RowIndex(k, y)];
+}
+
+int PackedPicture::BlackAfter(int k, int y) const {
+  return black_after_.empty() ? 0 : black_after_[RowIndex(k, y)];
 }
 
 void PackedPicture::UnpackRow(int k, int y, int from, int to, std::uint8_t* out) const {
@@ -211,28 +230,78 @@ void PackedConverter::Convert(const PackedPicture& picture, const PictureArea& a
             order);
 }
 
+const std::uint8_t* PackedConverter::BlackRow(PixelOrder order, int width) {
+  const auto size = static_cast<std::size_t>(width * PixelSize(order));
+  if (black_order_ != order || black_row_.size() < size) {
+    // As TurboJPEG turns black planes into pixels, X bytes and all.
+    YuvPicture black = YuvShape(width, 1, TJSAMP_444);
+    std::vector<std::uint8_t> planes(black.Size, 128);
+    std::fill_n(planes.begin(), black.PlaneOffset[1], std::uint8_t{0});
+    black.Bytes = planes.data();
+    black_row_.resize(size);
+    decoder_.ConvertYuvAt(black, {0, 0, width, 1}, black_row_.data(), static_cast<int>(size), order);
+    black_order_ = order;
+  }
+  return black_row_.data();
+}
+
 void PackedConverter::ConvertAt(const PackedPicture& picture, const PictureArea& area, std::uint8_t* corner,
                                 int pitch, PixelOrder order) {
   if (area.Empty()) return;
   const YuvPicture& shape = picture.Shape();
+  const int pixel_size = PixelSize(order);
+  const int across = SpanAcross(shape, 1);
+  const int area_right = area.X + area.Width;
   for (int top = 0; top < area.Height; top += BandRows) {
     const int rows = std::min(BandRows, area.Height - top);
-    YuvPicture band = YuvShape(area.Width, rows, shape.Subsampling);
+    // Where the band's rows are not black, on whole chroma samples: only an
+    // area whose corner is on one can be cut so without moving its samples.
+    int left = area.X, right = area_right;
+    if (area.X % across == 0) {
+      left = area_right;
+      right = area.X;
+      const YuvPicture rows_shape = YuvShape(area.Width, rows, shape.Subsampling);
+      for (int k = 0; k < shape.PlaneCount; ++k) {
+        const int first_row = (area.Y + top) / SpanDown(shape, k);
+        const int span = SpanAcross(shape, k);
+        const int width = shape.PlaneWidth[static_cast<std::size_t>(k)];
+        for (int y = 0; y < rows_shape.PlaneHeight[static_cast<std::size_t>(k)]; ++y) {
+          left = std::min(left, picture.BlackBefore(k, first_row + y) * span);
+          right = std::max(right, (width - picture.BlackAfter(k, first_row + y)) * span);
+        }
+      }
+      left = std::max(area.X, left / across * across);
+      right = std::min(area_right, (right + across - 1) / across * across);
+    }
+    std::uint8_t* band_corner = corner + static_cast<std::ptrdiff_t>(top) * pitch;
+    if (left > area.X || right < area_right) {
+      // Copied from a row of black pixels as wide as the area.
+      const std::uint8_t* black = BlackRow(order, area.Width);
+      const auto before = static_cast<std::size_t>((std::min(left, area_right) - area.X) * pixel_size);
+      const int black_from = std::max(left, right);
+      const auto after = static_cast<std::size_t>((area_right - black_from) * pixel_size);
+      for (int y = 0; y < rows; ++y) {
+        std::uint8_t* row = band_corner + static_cast<std::ptrdiff_t>(y) * pitch;
+        std::memcpy(row, black, before);
+        std::memcpy(row + (black_from - area.X) * pixel_size, black, after);
+      }
+    }
+    if (left >= right) continue;
+    YuvPicture band = YuvShape(right - left, rows, shape.Subsampling);
     if (band_.size() < band.Size) band_.resize(band.Size);
     band.Bytes = band_.data();
     for (int k = 0; k < band.PlaneCount; ++k) {
       const auto i = static_cast<std::size_t>(k);
       // The samples JpegDecoder::ConvertYuvAt would read from whole planes.
       const int first_row = (area.Y + top) / SpanDown(shape, k);
-      const int first_column = area.X / SpanAcross(shape, k);
+      const int first_column = left / SpanAcross(shape, k);
       const auto width = static_cast<std::size_t>(band.PlaneWidth[i]);
       for (int y = 0; y < band.PlaneHeight[i]; ++y) {
         picture.UnpackRow(k, first_row + y, first_column, first_column + band.PlaneWidth[i],
                           band.Plane(k) + static_cast<std::size_t>(y) * width);
       }
     }
-    decoder_.ConvertYuvAt(band, {0, 0, area.Width, rows}, corner + static_cast<std::ptrdiff_t>(top) * pitch, pitch,
-                          order);
+    decoder_.ConvertYuvAt(band, {0, 0, right - left, rows}, band_corner + (left - area.X) * pixel_size, pitch, order);
   }
 }
 

@@ -35,6 +35,10 @@ class PackedPicture {
   void UnpackRow(int k, int y, int from, int to, std::uint8_t* out) const;
   // The packed bytes of that row, empty before the rows are there.
   std::span<const std::uint8_t> PackedRow(int k, int y) const;
+  // Samples at the start and at the end of that row that are black's (0 in
+  // luma, 128 in chroma), or fewer; none before the rows are there.
+  int BlackBefore(int k, int y) const;
+  int BlackAfter(int k, int y) const;
 
  private:
   std::size_t RowIndex(int k, int y) const;
@@ -42,6 +46,7 @@ class PackedPicture {
   YuvPicture shape_;
   std::vector<std::uint32_t> row_starts_;  // where each plane row starts in `bytes_`, then the end
   std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint16_t> black_before_, black_after_;  // per plane row
 };
 
 // Where two packed pictures differ, as ChangedArea of their planes gives it.
@@ -61,8 +66,13 @@ class PackedConverter {
                  PixelOrder order);
 
  private:
+  // `width` pixels of black in `order`, as black planes turn into.
+  const std::uint8_t* BlackRow(PixelOrder order, int width);
+
   JpegDecoder decoder_;
   std::vector<std::uint8_t> band_;
+  std::vector<std::uint8_t> black_row_;
+  PixelOrder black_order_ = PixelOrder::Bgrx;
 };
 
 }  // namespace velmo

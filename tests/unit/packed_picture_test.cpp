@@ -160,6 +160,41 @@ TEST(PackedPicture, ChangedAreaAndPixelsAsTheirPlanes) {
   }
 }
 
+// Black (0 in luma, 128 in chroma) around noise of a different width in
+// each band of rows, for every subsampling: the black at the sides, written
+// without TurboJPEG, must be the pixels it would have made, and the noise
+// exactly its own, for the whole picture and for areas on and off whole
+// chroma samples.
+TEST(PackedPicture, BlackAroundThePictureTurnsOutAsTurboJpegMakesIt) {
+  for (int subsampling : {TJSAMP_444, TJSAMP_422, TJSAMP_420, TJSAMP_GRAY, TJSAMP_440, TJSAMP_411}) {
+    OwnedPicture owned = Pictured(200, 300, subsampling, 5, true);
+    YuvPicture& picture = owned.picture;
+    for (int k = 0; k < picture.PlaneCount; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      const int across = SpanAcross(picture, k), down = SpanDown(picture, k);
+      for (int y = 0; y < picture.PlaneHeight[i]; ++y) {
+        // The noise narrows and widens down the picture, and stops below row 250.
+        const int band = y * down / 50;
+        const int from = (20 + band * 13) / across, to = (180 - band * 7) / across;
+        for (int x = 0; x < picture.PlaneWidth[i]; ++x) {
+          if (x < from || x >= to || y * down >= 250) picture.Plane(k)[y * picture.PlaneWidth[i] + x] = k == 0 ? 0 : 128;
+        }
+      }
+    }
+    const PackedPicture packed = PackedPicture::Pack(picture);
+    JpegDecoder plain;
+    PackedConverter converter;
+    for (const PictureArea area : {PictureArea{0, 0, 200, 300}, PictureArea{8, 4, 180, 290}, PictureArea{3, 1, 195, 297}}) {
+      const int pitch = area.Width * 4;
+      std::vector<std::uint8_t> expected(static_cast<std::size_t>(pitch * area.Height)), got(expected.size());
+      plain.ConvertYuvAt(picture, area, expected.data(), pitch, PixelOrder::Xrgb);
+      converter.ConvertAt(packed, area, got.data(), pitch, PixelOrder::Xrgb);
+      EXPECT_EQ(got, expected) << "subsampling " << subsampling << ", area " << area.X << "," << area.Y << " "
+                               << area.Width << "x" << area.Height;
+    }
+  }
+}
+
 TEST(PackedPicture, DifferentLayoutsDifferEverywhere) {
   const PackedPicture a = PackedPicture::Pack(Pictured(64, 48, TJSAMP_420, 1, true).picture);
   const PackedPicture b = PackedPicture::Pack(Pictured(64, 48, TJSAMP_444, 1, true).picture);
