@@ -66,7 +66,14 @@ bool FourAlike(const std::uint8_t* bytes) {
   return word == 0x01010101U * bytes[0];
 }
 
-void PackRow(const std::uint8_t* row, int n, std::vector<std::uint8_t>& out) {
+struct BlackEnds {
+  int Before = 0, After = 0;
+};
+
+// Packs a row; tells how many of its first and last bytes are runs of
+// `black` (long enough to be packed as runs).
+BlackEnds PackRow(const std::uint8_t* row, int n, std::uint8_t black, std::vector<std::uint8_t>& out) {
+  BlackEnds ends;
   int stretch = 0;  // start of the bytes not yet put
   // A run long enough to keep holds four alike bytes at one of every four
   // places from the end of the last run looked at: only those are looked at.
@@ -82,10 +89,13 @@ void PackRow(const std::uint8_t* row, int n, std::vector<std::uint8_t>& out) {
       PutStretch(out, row + stretch, start - stretch);
       PutRun(out, row[at], end - start);
       stretch = end;
+      if (row[at] == black && start == 0) ends.Before = end;
+      if (row[at] == black && end == n) ends.After = n - start;
     }
     at = end;
   }
   PutStretch(out, row + stretch, n - stretch);
+  return ends;
 }
 
 // Copies and fills of a few bytes are the most of unpacking: done 16 bytes
@@ -127,21 +137,20 @@ PackedPicture PackedPicture::Pack(const YuvPicture& picture, int width, int heig
   PackedPicture packed(shape);
   std::vector<std::uint8_t> bytes;
   bytes.reserve(shape.Size / 4);
-  packed.row_starts_.reserve(static_cast<std::size_t>(shape.PlaneHeight[0] + shape.PlaneHeight[1] + shape.PlaneHeight[2]) + 1);
+  const auto rows = static_cast<std::size_t>(shape.PlaneHeight[0] + shape.PlaneHeight[1] + shape.PlaneHeight[2]);
+  packed.row_starts_.reserve(rows + 1);
+  packed.black_before_.reserve(rows);
+  packed.black_after_.reserve(rows);
   for (int k = 0; k < shape.PlaneCount; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const auto stride = static_cast<std::size_t>(picture.PlaneWidth[i]);
     const std::uint8_t black = k == 0 ? 0 : 128;
     for (int y = 0; y < shape.PlaneHeight[i]; ++y) {
-      const std::uint8_t* row = picture.Plane(k) + static_cast<std::size_t>(y) * stride;
-      const int n = shape.PlaneWidth[i];
       packed.row_starts_.push_back(static_cast<std::uint32_t>(bytes.size()));
-      PackRow(row, n, bytes);
-      int before = 0, after = 0;
-      while (before < n && row[before] == black) ++before;
-      while (after < n - before && row[n - 1 - after] == black) ++after;
-      packed.black_before_.push_back(static_cast<std::uint16_t>(std::min(before, 0xFFFF)));
-      packed.black_after_.push_back(static_cast<std::uint16_t>(std::min(after, 0xFFFF)));
+      const BlackEnds ends =
+          PackRow(picture.Plane(k) + static_cast<std::size_t>(y) * stride, shape.PlaneWidth[i], black, bytes);
+      packed.black_before_.push_back(static_cast<std::uint16_t>(std::min(ends.Before, 0xFFFF)));
+      packed.black_after_.push_back(static_cast<std::uint16_t>(std::min(ends.After, 0xFFFF)));
     }
   }
   packed.row_starts_.push_back(static_cast<std::uint32_t>(bytes.size()));

@@ -29,14 +29,18 @@ class PackedPicture {
   // The layout of the planes, without bytes.
   const YuvPicture& Shape() const { return shape_; }
   // Bytes held, the row index included.
-  std::size_t PackedSize() const { return bytes_.size() + row_starts_.size() * sizeof(std::uint32_t); }
+  std::size_t PackedSize() const {
+    return bytes_.size() + row_starts_.size() * sizeof(std::uint32_t) +
+           (black_before_.size() + black_after_.size()) * sizeof(std::uint16_t);
+  }
 
   // Writes samples [from, to) of row `y` of plane `k` to `out`.
   void UnpackRow(int k, int y, int from, int to, std::uint8_t* out) const;
   // The packed bytes of that row, empty before the rows are there.
   std::span<const std::uint8_t> PackedRow(int k, int y) const;
   // Samples at the start and at the end of that row that are black's (0 in
-  // luma, 128 in chroma), or fewer; none before the rows are there.
+  // luma, 128 in chroma), or fewer (those packed as a run); none before the
+  // rows are there.
   int BlackBefore(int k, int y) const;
   int BlackAfter(int k, int y) const;
 
