@@ -23,6 +23,8 @@ int TurboPixelFormat(PixelOrder order) {
 
 }  // namespace
 
+int PixelSize(PixelOrder order) { return tjPixelSize[TurboPixelFormat(order)]; }
+
 JpegDecoder::JpegDecoder() : handle_(tjInitDecompress()) {
   if (handle_ == nullptr) throw JpegError("cannot start the JPEG decoder: " + Reason(nullptr));
 }
@@ -92,8 +94,7 @@ void JpegDecoder::ConvertYuv(const YuvPicture& picture, std::uint8_t* pixels, in
 
 void JpegDecoder::ConvertYuv(const YuvPicture& picture, const PictureArea& area, std::uint8_t* pixels,
                              int pitch, PixelOrder order) {
-  const int pixel_size = tjPixelSize[TurboPixelFormat(order)];
-  ConvertYuvAt(picture, area, pixels + static_cast<std::ptrdiff_t>(area.Y) * pitch + area.X * pixel_size, pitch,
+  ConvertYuvAt(picture, area, pixels + static_cast<std::ptrdiff_t>(area.Y) * pitch + area.X * PixelSize(order), pitch,
                order);
 }
 

@@ -23,6 +23,9 @@ struct JpegSize {
 // Byte order of one display pixel; X is a byte left as 0xFF.
 enum class PixelOrder { Bgrx, Rgbx, Xbgr, Xrgb, Bgr, Rgb };
 
+// Bytes of one display pixel in that order.
+int PixelSize(PixelOrder order);
+
 // A TurboJPEG decompressor, freed on every path. Decodes from memory into
 // the JPEG's own planes, which it turns into display pixels of any
 // PixelOrder later (only the area that changed, where asked); or at once into

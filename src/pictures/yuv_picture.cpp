@@ -40,16 +40,21 @@ void CopyCropped(const YuvPicture& full, YuvPicture& part) {
   }
 }
 
-namespace {
-
-// How many luma pixels one chroma sample spans, across and down.
-int SpanAcross(const YuvPicture& p) { return p.PlaneCount == 1 ? 1 : p.PlaneWidth[0] / p.PlaneWidth[1]; }
-int SpanDown(const YuvPicture& p) { return p.PlaneCount == 1 ? 1 : p.PlaneHeight[0] / p.PlaneHeight[1]; }
-
 bool SameLayout(const YuvPicture& a, const YuvPicture& b) {
   return a.Width == b.Width && a.Height == b.Height && a.Subsampling == b.Subsampling &&
          a.PlaneWidth == b.PlaneWidth && a.PlaneHeight == b.PlaneHeight;
 }
+
+// A grey picture's one plane spans a pixel a sample, asked of any plane.
+int SpanAcross(const YuvPicture& picture, int k) {
+  return k == 0 || k >= picture.PlaneCount ? 1 : picture.PlaneWidth[0] / picture.PlaneWidth[static_cast<std::size_t>(k)];
+}
+
+int SpanDown(const YuvPicture& picture, int k) {
+  return k == 0 || k >= picture.PlaneCount ? 1 : picture.PlaneHeight[0] / picture.PlaneHeight[static_cast<std::size_t>(k)];
+}
+
+namespace {
 
 // First and one past the last differing byte of two rows; {n, n} when equal.
 // Eight bytes at a time: most of a row is usually the same.
@@ -72,29 +77,36 @@ std::pair<int, int> DifferingSpan(const std::uint8_t* a, const std::uint8_t* b, 
 }  // namespace
 
 PictureArea ChangedArea(const YuvPicture& a, const YuvPicture& b) {
-  const PictureArea all{0, 0, b.Width, b.Height};
-  if (!SameLayout(a, b)) return all;
+  if (!SameLayout(a, b)) return {0, 0, b.Width, b.Height};
+  return ChangedArea(b, [&](int k, int y) {
+    const auto offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(b.PlaneWidth[static_cast<std::size_t>(k)]);
+    return RowPair{a.Plane(k) + offset, b.Plane(k) + offset};
+  });
+}
+
+PictureArea ChangedArea(const YuvPicture& layout, const std::function<RowPair(int k, int y)>& rows) {
+  const YuvPicture& b = layout;
   // Bounds in luma pixels, grown plane by plane.
   int left = b.Width, right = 0, top = b.Height, bottom = 0;
   for (int k = 0; k < b.PlaneCount; ++k) {
     const auto i = static_cast<std::size_t>(k);
-    const int across = k == 0 ? 1 : SpanAcross(b);
-    const int down = k == 0 ? 1 : SpanDown(b);
+    const int across = SpanAcross(b, k);
+    const int down = SpanDown(b, k);
     const int width = b.PlaneWidth[i];
     for (int y = 0; y < b.PlaneHeight[i]; ++y) {
-      const std::uint8_t* row_a = a.Plane(k) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-      const std::uint8_t* row_b = b.Plane(k) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-      if (std::memcmp(row_a, row_b, static_cast<std::size_t>(width)) == 0) continue;
-      const auto [from, to] = DifferingSpan(row_a, row_b, width);
-      left = std::min(left, from * across);
-      right = std::max(right, to * across);
+      const auto [row_a, row_b, same_before] = rows(k, y);
+      const auto rest = static_cast<std::size_t>(width - same_before);
+      if (row_a == nullptr || std::memcmp(row_a + same_before, row_b + same_before, rest) == 0) continue;
+      const auto [from, to] = DifferingSpan(row_a + same_before, row_b + same_before, width - same_before);
+      left = std::min(left, (same_before + from) * across);
+      right = std::max(right, (same_before + to) * across);
       top = std::min(top, y * down);
       bottom = std::max(bottom, (y + 1) * down);
     }
   }
   if (left >= right || top >= bottom) return {};
   // Whole chroma samples, so that each pixel turns out as in the whole picture.
-  const int across = SpanAcross(b), down = SpanDown(b);
+  const int across = SpanAcross(b, 1), down = SpanDown(b, 1);
   left = left / across * across;
   top = top / down * down;
   right = std::min(b.Width, (right + across - 1) / across * across);

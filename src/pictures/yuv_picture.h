@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace velmo {
 
@@ -36,6 +37,13 @@ YuvPicture CroppedShape(const YuvPicture& full, int width, int height);
 // each row moves only towards the start.
 void CopyCropped(const YuvPicture& full, YuvPicture& part);
 
+// Whether two pictures have the same size and planes.
+bool SameLayout(const YuvPicture& a, const YuvPicture& b);
+
+// How many luma pixels one sample of plane `k` spans, across and down.
+int SpanAcross(const YuvPicture& picture, int k);
+int SpanDown(const YuvPicture& picture, int k);
+
 // A rectangle of a picture, in luma pixels.
 struct PictureArea {
   int X = 0;
@@ -50,5 +58,15 @@ struct PictureArea {
 // when their layouts differ. Turning only this part of `b` into pixels over
 // those of `a` gives all of `b`.
 PictureArea ChangedArea(const YuvPicture& a, const YuvPicture& b);
+
+// The same for two pictures of `layout` kept some other way: `rows` gives
+// row `y` of plane `k` of each, or two nulls where the rows are known to be
+// the same. Rows are asked for in order, and are read before the next ask.
+struct RowPair {
+  const std::uint8_t* A = nullptr;
+  const std::uint8_t* B = nullptr;
+  int From = 0;  // the rows are the same before this sample, whatever the bytes there hold
+};
+PictureArea ChangedArea(const YuvPicture& layout, const std::function<RowPair(int k, int y)>& rows);
 
 }  // namespace velmo

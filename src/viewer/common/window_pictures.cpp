@@ -24,28 +24,28 @@ void WindowPictures::Load(int slot) {
 }
 
 PictureArea WindowPictures::Difference(int from, int to) {
-  const YuvPicture& picture = store_.Slot(to);
+  const YuvPicture& picture = store_.Slot(to).Shape();
   if (from < 0) return {0, 0, picture.Width, picture.Height};
   const auto pair = static_cast<std::size_t>(from) * FrameCount + static_cast<std::size_t>(to);
   KnownDifference& difference = differences_[pair];
-  if (!difference.known) difference = {true, ChangedArea(store_.Slot(from), picture)};
+  if (!difference.known) difference = {true, ChangedArea(store_.Slot(from), store_.Slot(to))};
   return difference.area;
 }
 
 void WindowPictures::Convert(int slot, const PictureArea& area, std::uint8_t* corner, int pitch, PixelOrder order) {
-  converter_.ConvertYuv(store_.Slot(slot), area, corner, pitch, order);
+  converter_.Convert(store_.Slot(slot), area, corner, pitch, order);
 }
 
 void WindowPictures::ConvertAt(int slot, const PictureArea& area, std::uint8_t* area_corner, int pitch,
                                PixelOrder order) {
-  converter_.ConvertYuvAt(store_.Slot(slot), area, area_corner, pitch, order);
+  converter_.ConvertAt(store_.Slot(slot), area, area_corner, pitch, order);
 }
 
 WindowPictures::Staged WindowPictures::Stage(int slot, const PictureArea& area, PixelOrder order, int pixel_size) {
-  const YuvPicture& picture = store_.Slot(slot);
+  const YuvPicture& picture = store_.Slot(slot).Shape();
   const int pitch = picture.Width * pixel_size;
   staging_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.Height));
-  converter_.ConvertYuv(picture, area, staging_.data(), pitch, order);
+  converter_.Convert(store_.Slot(slot), area, staging_.data(), pitch, order);
   return {staging_.data(), pitch};
 }
 

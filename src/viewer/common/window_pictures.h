@@ -8,6 +8,7 @@
 #include "window_rules/pace_log.h"
 #include "pictures/frame_store.h"
 #include "pictures/jpeg_decoder.h"
+#include "pictures/packed_picture.h"
 #include "pictures/yuv_picture.h"
 
 namespace velmo {
@@ -28,7 +29,9 @@ class WindowPictures {
   // here. Throws JpegError on a damaged frame.
   void Load(int slot);
   bool Loaded(int slot) const { return store_.Loaded(slot); }
-  const YuvPicture& Slot(int slot) const { return store_.Slot(slot); }
+  // The layout of a slot's picture (its size), without bytes: the store
+  // keeps them packed, and Convert turns them into pixels.
+  const YuvPicture& Slot(int slot) const { return store_.Slot(slot).Shape(); }
   // Where the picture in slot `to` differs from the one in `from`: all of
   // it when `from` is below 0. Each pair is compared once.
   PictureArea Difference(int from, int to);
@@ -53,7 +56,7 @@ class WindowPictures {
   // In this order: the store exists before its frame 0 is decoded into it.
   FrameStore store_;
   std::future<void> first_frame_;  // until Load(0) takes it; waited for on the way out
-  JpegDecoder converter_;
+  PackedConverter converter_;
   std::vector<std::uint8_t> staging_;
   // The area each pair of pictures differs in, once compared: the pictures
   // never change once loaded, and at the fast paces the same few hundred
