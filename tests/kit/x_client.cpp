@@ -115,6 +115,11 @@ void XClient::DoubleClick(int button) {
   Click(button);
 }
 
+void XClient::Move(XWindow window, int x, int y) {
+  XMoveWindow(x_.Display(), window, x, y);
+  XSync(x_.Display(), False);
+}
+
 void XClient::RequestClose(XWindow window) {
   Display* d = x_.Display();
   XEvent event{};

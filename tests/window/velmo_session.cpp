@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "playback/playback_state.h"
 #include "window_rules/picture_scale.h"
 #include "window_rules/window_caption.h"
 #include "kit/client_area.h"
@@ -130,8 +132,12 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
 }
 
 void VelmoSession::FindWindowInCompositor(const testkit::NestedCompositor& compositor) {
+  FindWindowInOutput(compositor.OutputWindow());
+}
+
+void VelmoSession::FindWindowInOutput(XWindow output) {
   in_compositor_ = true;
-  window_ = compositor.OutputWindow();
+  window_ = output;
   const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
   // Found once a frame shows there: a window that has just gone may
   // still be on the screen for a moment.
@@ -258,6 +264,37 @@ std::optional<int> VelmoSession::SettledFrame(milliseconds quiet, milliseconds t
   return std::nullopt;
 }
 
+
+void ExpectPlaysAndSteers(VelmoSession& velmo, XClient& x, XWindow keys_to, const std::string& when) {
+  constexpr milliseconds kLong(10000);
+  const auto playing = velmo.Record([](const auto& s) { return s.size() >= 2; }, kLong);
+  ASSERT_EQ(playing.size(), 2u) << "it does not play " << when;
+  x.Focus(keys_to);
+  x.PressKey("slash");
+  const auto paused = velmo.SettledFrame(milliseconds(300), kLong);
+  ASSERT_TRUE(paused) << "no pause after '/' " << when;
+  x.Type('.');
+  EXPECT_TRUE(velmo.WaitForFrame((*paused + 1) % FrameCount, kLong)) << "no step after '.' " << when;
+  x.Type('+');
+  const auto again = velmo.Record([](const auto& s) { return s.size() >= 3; }, kLong);
+  EXPECT_EQ(again.size(), 3u) << "it does not play on after '+' " << when;
+}
+
+std::string MissingLibdecorPlugin(const std::string& compositor) {
+  const std::string plugin = testkit::LibdecorPluginName();
+  if (compositor != "mutter" || !testkit::LibdecorPluginFile(plugin).empty()) return {};
+  // A release that has the package but not here: the set-up's to install.
+  const std::string package = "libdecor-0-plugin-1-" + plugin;
+  const std::string command = "apt-cache show --no-all-versions " + package + " 2>/dev/null";
+  bool known = false;
+  if (FILE* query = popen(command.c_str(), "r")) {
+    char line[256];
+    known = std::fgets(line, sizeof line, query) != nullptr;
+    pclose(query);
+  }
+  if (known) return "libdecor's " + plugin + " plugin is not installed (" + package + ")";
+  return "libdecor's " + plugin + " plugin: not on this release: Debian has no " + package + " here";
+}
 
 void ViewerWindowTest::SetUpTestSuite() {
   display_ = TestSetup().existing_display;
