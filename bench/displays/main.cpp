@@ -53,7 +53,7 @@ struct DisplayKind {
   std::string name;
   std::string screen;      // the Xvfb screen
   std::string compositor;  // the Wayland compositor nested in it; empty for X
-  std::string plugin;      // on mutter: the libdecor plugin drawing the title bar
+  std::string plugin = {};  // on mutter: the libdecor plugin drawing the title bar
 };
 
 // The compositor `kind` names, nested in `x_display`; none for X.

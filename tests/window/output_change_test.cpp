@@ -1,11 +1,11 @@
 // Screens that change under the running program, as a person's do: an
 // output's scale set anew (a laptop docked, a setting changed), a monitor
 // plugged in and one taken away. On sway nested in Xvfb, where each output
-// is an X window of its own: swaymsg changes them, and closing an output's
-// X window takes that output away as unplugging would (its wl_output goes).
+// is an X window of its own, changed by swaymsg.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -61,38 +61,72 @@ TEST(WaylandOutputScaleChange, StaysSharpAsItsOutputsScaleChanges) {
   EXPECT_TRUE(velmo.Running()) << "it ended as its output's scale changed";
 }
 
-TEST(WaylandOutputsComeAndGo, KeepsPlayingAndItsKeysAsOutputsAreAddedAndTakenAway) {
-  VELMO_SKIP_UNLESS_SWAY();
-  // Room for two outputs side by side: an X window each.
-  XvfbServer server({"2600x1024x24", ""});
-  testkit::SwayServer sway(server.Display(), 1280, 960);
-  XClient x(server.Display());
-  const Rect first = x.Geometry(sway.OutputWindow());
-  x.MovePointer(sway.OutputWindow(), first.width - 1, first.height - 1);
-  const FrameMatcher matcher = WindowFrameMatcher();
-  VelmoOptions options;
-  options.compositor = &sway;
-  VelmoSession velmo(server.Display(), x, matcher, std::move(options));
-  ASSERT_NO_FATAL_FAILURE(ExpectPlaysAndSteers(velmo, x, sway.OutputWindow(), "at the start"));
-
-  // A second output, its X window moved beside the first's.
-  ASSERT_TRUE(sway.Command("create_output"));
-  XWindow added = 0;
-  const auto give_up = std::chrono::steady_clock::now() + kLong;
-  while (added == 0 && std::chrono::steady_clock::now() < give_up) {
-    for (const auto& window : x.Connection().ViewableWindows(1)) {
-      if (window.id != sway.OutputWindow()) added = window.id;
-    }
-    if (added == 0) std::this_thread::sleep_for(milliseconds(20));
+// sway with the program playing in its first output (X11-1, 1280 x 960),
+// and room on the X screen for a second output beside it.
+class WaylandOutputsComeAndGo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VELMO_SKIP_UNLESS_SWAY();
+    server_ = std::make_unique<XvfbServer>(testkit::XServerOptions{"2600x1024x24", ""});
+    sway_ = std::make_unique<testkit::SwayServer>(server_->Display(), 1280, 960);
+    x_ = std::make_unique<XClient>(server_->Display());
+    const Rect first = x_->Geometry(sway_->OutputWindow());
+    x_->MovePointer(sway_->OutputWindow(), first.width - 1, first.height - 1);
+    VelmoOptions options;
+    options.compositor = sway_.get();
+    velmo_ = std::make_unique<VelmoSession>(server_->Display(), *x_, matcher_, std::move(options));
+    ASSERT_NO_FATAL_FAILURE(ExpectPlaysAndSteers(*velmo_, *x_, sway_->OutputWindow(), "at the start"));
   }
-  ASSERT_NE(added, XWindow{0}) << "sway made no second output";
-  x.Move(added, first.width + 20, 0);
-  ASSERT_NO_FATAL_FAILURE(ExpectPlaysAndSteers(velmo, x, sway.OutputWindow(), "once an output was added"));
+  void TearDown() override {
+    velmo_.reset();
+    x_.reset();
+    sway_.reset();
+    server_.reset();
+  }
 
+  // A second output (X11-2), its X window moved beside the first's.
+  XWindow AddOutput() {
+    if (!sway_->Command("create_output")) return 0;
+    XWindow added = 0;
+    const auto give_up = std::chrono::steady_clock::now() + kLong;
+    while (added == 0 && std::chrono::steady_clock::now() < give_up) {
+      for (const auto& window : x_->Connection().ViewableWindows(1)) {
+        if (window.id != sway_->OutputWindow()) added = window.id;
+      }
+      if (added == 0) std::this_thread::sleep_for(milliseconds(20));
+    }
+    if (added != 0) x_->Move(added, x_->Geometry(sway_->OutputWindow()).width + 20, 0);
+    return added;
+  }
+
+  std::unique_ptr<XvfbServer> server_;
+  std::unique_ptr<testkit::SwayServer> sway_;
+  std::unique_ptr<XClient> x_;
+  const FrameMatcher matcher_ = WindowFrameMatcher();
+  std::unique_ptr<VelmoSession> velmo_;
+};
+
+TEST_F(WaylandOutputsComeAndGo, PlaysOnAndKeepsItsKeysWhenAnOutputIsAdded) {
+  ASSERT_NE(AddOutput(), XWindow{0}) << "sway made no second output";
+  ExpectPlaysAndSteers(*velmo_, *x_, sway_->OutputWindow(), "once an output was added");
+}
+
+TEST_F(WaylandOutputsComeAndGo, MovesToTheOutputThatRemainsWhenItsOwnGoes) {
+  const XWindow added = AddOutput();
+  ASSERT_NE(added, XWindow{0}) << "sway made no second output";
   // The output it is on goes: sway moves the window to the one that remains.
-  x.RequestClose(sway.OutputWindow());
-  ASSERT_NO_THROW(velmo.FindWindowInOutput(added)) << "not shown on the output that remained";
-  ASSERT_NO_FATAL_FAILURE(ExpectPlaysAndSteers(velmo, x, added, "once the output it was on went away"));
+  if (!sway_->Command("output X11-1 unplug")) {
+    // sway 1.7 (Debian 12) has no `unplug`, its X backend cannot disable an
+    // output (`output X11-1 disable` fails to commit), and closing the
+    // output's X window leaves the output.
+    // sway's focus follows the pointer back to the window, where Escape ends it.
+    velmo_->MovePointer(SurfaceBorder, SurfaceBorder);
+    GTEST_SKIP() << "an output taken away: not on this release: sway "
+                 << testkit::PackageVersion("sway").first << "." << testkit::PackageVersion("sway").second
+                 << " cannot take an output of its X backend away";
+  }
+  ASSERT_NO_THROW(velmo_->FindWindowInOutput(added)) << "not shown on the output that remained: " << sway_->Tree();
+  ExpectPlaysAndSteers(*velmo_, *x_, added, "once the output it was on went away");
 }
 
 }  // namespace

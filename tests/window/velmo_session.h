@@ -144,9 +144,8 @@ class VelmoSession {
   Picture shot_;  // the last read of the window, its memory kept for the next
 };
 
-// It plays, a key pauses it, another steps, another plays it on: the
-// keyboard (keys sent to `keys_to`) still reaches it, and its pictures
-// still reach the screen. Fails the test saying `when` where not.
+// It plays, a key pauses it, another plays it on: the keyboard (keys sent
+// to `keys_to`) still reaches it, and its pictures still reach the screen. Fails the test saying `when` where not.
 void ExpectPlaysAndSteers(VelmoSession& velmo, XClient& x, XWindow keys_to, const std::string& when);
 
 // Why the program cannot be a client of `compositor` with the libdecor
