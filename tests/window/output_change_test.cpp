@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/compositor_servers.h"
 #include "window_rules/picture_scale.h"
@@ -26,9 +33,10 @@ constexpr milliseconds kLong(10000);
 
 // The scales one output goes through while the program runs, the first
 // the one it starts at: up and down by whole steps. sway scales a buffer at
-// another scale than its output's with a filter: a window still drawn
-// for the scale before shows soft.
-constexpr int kScales[] = {2, 1, 2};
+// another scale than its output's with a filter: a window still drawn at
+// scale 1 on an output at 2 shows soft. (One drawn at 2 on an output at 1
+// comes out exact, each block halved into its one colour.)
+constexpr int kScales[] = {1, 2, 1};
 
 TEST(WaylandOutputScaleChange, StaysSharpAsItsOutputsScaleChanges) {
   VELMO_SKIP_UNLESS_SWAY();
@@ -39,15 +47,27 @@ TEST(WaylandOutputScaleChange, StaysSharpAsItsOutputsScaleChanges) {
   const Rect output = x.Geometry(sway.OutputWindow());
   x.MovePointer(sway.OutputWindow(), output.width - 1, output.height - 1);
   ASSERT_TRUE(sway.Command("output * scale_filter linear"));
+  // Its protocol log says which scale it draws at: sway's renderer here
+  // (pixman) scales a buffer of another scale by nearest pixels, exact
+  // either way on this screen, where a GPU's would blur it.
+  const std::string log = (std::filesystem::temp_directory_path() / ("velmo-scales-" + std::to_string(getpid()))).string();
+  std::vector<std::string> env = sway.ClientEnvironment();
+  env.push_back("WAYLAND_DEBUG=1");
   ChildProcess velmo(ProgramArgvFor(sway),
-                     {ProgramEnvironment(sway.ClientEnvironment(), {"DISPLAY"}), "", {}, {}, false, sway.ClientUser()});
+                     {ProgramEnvironment(env, {"DISPLAY"}), "", {}, log, false, sway.ClientUser()});
+  // The buffer scale it last set.
+  const auto drawn_at = [&] {
+    const std::string text = FileText(log);
+    const auto at = text.rfind(".set_buffer_scale(");
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + std::strlen(".set_buffer_scale("));
+  };
   for (std::size_t i = 0; i < std::size(kScales); ++i) {
     const int scale = kScales[i];
     const std::string when = "at scale " + std::to_string(scale) + (i == 0 ? " from the start" : " set while it ran");
     if (i > 0) {
       ASSERT_TRUE(sway.Command("output * scale " + std::to_string(scale))) << when;
       // sway keeps a floating window where it was in logical pixels: at
-      // twice the scale that is off the output.
+      // twice the scale that may be off the output.
       ASSERT_TRUE(sway.Command("[app_id=\"org.velmo.Velmo\"] move position center")) << when;
     }
     const NearestGrid grid(ClientWidth, ClientHeight, scale * ScaleDenominator);
@@ -57,8 +77,11 @@ TEST(WaylandOutputScaleChange, StaysSharpAsItsOutputsScaleChanges) {
     EXPECT_EQ(reading.soft, 0) << "device pixels unlike the picture pixel they show " << when << ", of "
                                << reading.device_pixels;
     EXPECT_EQ(reading.changed, 0) << "picture pixels unlike frame " << *reading.frame << "'s " << when;
+    EXPECT_EQ(drawn_at(), scale) << "drawn at another scale " << when;
   }
   EXPECT_TRUE(velmo.Running()) << "it ended as its output's scale changed";
+  velmo.Stop(SIGTERM);
+  std::filesystem::remove(log);
 }
 
 // sway with the program playing in its first output (X11-1, 1280 x 960),
