@@ -141,6 +141,20 @@ VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xkb-data x11-
   x11-xserver-utils libx11-dev libxext-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo
   sway mutter kwin-wayland dbus passwd plasma-wayland-protocols)
 
+# GNOME's own title bar for libdecor's windows: the GTK plugin, which
+# Debian 13 has (its default-libdecor-0-plugin-1 depends on it) and Debian
+# 12 does not. Sets VELMO_LIBDECOR_GTK_PACKAGES to it where the release has
+# it, empty elsewhere. Asked by the plugins' common prefix, which the
+# cairo one answers on every release: an empty answer means lists to read.
+velmo_libdecor_gtk_plugin() {
+  local velmo_doing="asking apt which libdecor plugins this release has"
+  VELMO_LIBDECOR_GTK_PACKAGES=()
+  velmo_apt_cache pkgnames libdecor-0-plugin-1- || return 0
+  if grep -qx libdecor-0-plugin-1-gtk <<<"$VELMO_APT_ANSWER"; then
+    VELMO_LIBDECOR_GTK_PACKAGES=(libdecor-0-plugin-1-gtk)
+  fi
+}
+
 # Rendering the frames and the icon from the scene (assets/frames/render.sh,
 # assets/frames/render-icon.sh): POV-Ray, and ImageMagick to encode and check.
 VELMO_RENDER_PACKAGES=(povray imagemagick)

@@ -1,7 +1,9 @@
 // velmo on the displays a desktop may give it, in one run: an X screen at
 // 24-bit colour, one at 30-bit deep colour (a visual of its own chosen
-// there), and Wayland on weston, sway and mutter (each nested in a 24-bit X
-// screen, drawing on the CPU as the X server does). For each: the first
+// there), and Wayland on weston, sway, mutter (with libdecor's cairo
+// plugin drawing the title bar, and its GTK one where the release has it)
+// and KWin (each nested in a 24-bit X screen, drawing on the CPU as the X
+// server does). For each: the first
 // frame on screen, the peak memory (VmHWM), and the CPU per frame at the
 // pointer pace the comparison uses (bottom-right), velmo's own and with the
 // display server's (on Wayland the compositor's and that of the X server
@@ -51,7 +53,15 @@ struct DisplayKind {
   std::string name;
   std::string screen;      // the Xvfb screen
   std::string compositor;  // the Wayland compositor nested in it; empty for X
+  std::string plugin = {};  // on mutter: the libdecor plugin drawing the title bar
 };
+
+// The compositor `kind` names, nested in `x_display`; none for X.
+std::unique_ptr<testkit::NestedCompositor> StartNested(const DisplayKind& kind, const std::string& x_display) {
+  if (kind.compositor.empty()) return nullptr;
+  if (!kind.plugin.empty()) return std::make_unique<testkit::MutterServer>(x_display, 1280, 960, kind.plugin);
+  return testkit::StartCompositor(kind.compositor, x_display, 1280, 960);
+}
 
 struct Figures {
   double first_ms = NAN, vmhwm_mb = NAN, cpu_frame_ms = NAN, cpu_frame_with_server_ms = NAN, fps = NAN;
@@ -106,8 +116,7 @@ class DisplayRun {
  public:
   explicit DisplayRun(const DisplayKind& kind)
       : server_({kind.screen, ""}),
-        weston_(kind.compositor.empty() ? nullptr
-                                        : testkit::StartCompositor(kind.compositor, server_.Display(), 1280, 960)),
+        weston_(StartNested(kind, server_.Display())),
         watch_(server_.Display()),
         input_(server_.Display()),
         xserver_(watch_.Connection().ServerPid()) {}
@@ -364,8 +373,17 @@ int main(int argc, char** argv) {
                                  {"X, 30-bit", "1280x1024x30", ""},
                                  {"Wayland (weston)", "1280x1024x24", "weston"},
                                  {"Wayland (sway)", "1280x1024x24", "sway"},
-                                 {"Wayland (mutter)", "1280x1024x24", "mutter"},
+                                 {"Wayland (mutter, cairo title bar)", "1280x1024x24", "mutter", "cairo"},
+                                 {"Wayland (mutter, GTK title bar)", "1280x1024x24", "mutter", "gtk"},
                                  {"Wayland (KWin)", "1280x1024x24", "kwin"}};
+  // libdecor's GTK plugin (GNOME's look) is Debian 13's on: where the
+  // release has none, its row goes, said so.
+  std::string left_out;
+  std::erase_if(kinds, [&](const DisplayKind& kind) {
+    if (kind.plugin.empty() || !velmo::testkit::LibdecorPluginFile(kind.plugin).empty()) return false;
+    left_out += "\n" + kind.name + ": not measured, libdecor's " + kind.plugin + " plugin is not installed\n";
+    return true;
+  });
   if (!only.empty()) {
     std::erase_if(kinds, [&](const DisplayKind& kind) { return kind.name != only; });
     if (kinds.empty()) {
@@ -385,7 +403,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmo_displays: %s\n", error.what());
     return 1;
   }
-  const std::string table = Table(kinds, all, runs);
+  const std::string table = Table(kinds, all, runs) + left_out;
   std::fputs(table.c_str(), stdout);
   if (!out_path.empty()) std::ofstream(out_path) << table;
   return 0;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,8 +133,12 @@ VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMa
 }
 
 void VelmoSession::FindWindowInCompositor(const testkit::NestedCompositor& compositor) {
+  FindWindowInOutput(compositor.OutputWindow());
+}
+
+void VelmoSession::FindWindowInOutput(XWindowId output) {
   in_compositor_ = true;
-  window_ = compositor.OutputWindow();
+  window_ = output;
   const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
   // Found once a frame shows there: a window that has just gone may
   // still be on the screen for a moment.
@@ -268,6 +273,42 @@ std::optional<int> VelmoSession::SettledFrame(milliseconds quiet, milliseconds t
 void ExpectShows(VelmoSession& velmo, int frame, const std::string& after) {
   EXPECT_TRUE(velmo.WaitForFrame(frame, kLong)) << "after " << after;
   EXPECT_EQ(velmo.SettledFrame(milliseconds(300), kLong), frame) << "after " << after;
+}
+
+void ExpectPlaysAndSteers(VelmoSession& velmo, XClient& x, XWindowId keys_to, const std::string& when) {
+  constexpr milliseconds kLong(10000);
+  // The pointer at the picture's top left, the fastest pace (no pause at
+  // all): each key acts at once, and a frame that stays is a pause. At a
+  // slower pace a frame stays a while as it plays, and the next key could
+  // come in the same pause as this one, where only the last counts.
+  // (A '.' after '+' then '/' shows no step here, on X and sway alike, with
+  // no screen changed: not what this checks.)
+  velmo.MovePointer(SurfaceBorder, SurfaceBorder);
+  const auto playing = velmo.Record([](const auto& s) { return s.size() >= 2; }, kLong);
+  ASSERT_EQ(playing.size(), 2u) << "it does not play " << when;
+  x.Focus(keys_to);
+  x.PressKey("slash");
+  const auto paused = velmo.SettledFrame(milliseconds(300), kLong);
+  ASSERT_TRUE(paused) << "no pause after '/' " << when;
+  x.Type('+');
+  const auto again = velmo.Record([](const auto& s) { return s.size() >= 3; }, kLong);
+  EXPECT_EQ(again.size(), 3u) << "it does not play on after '+' " << when;
+}
+
+std::string MissingLibdecorPlugin(const std::string& compositor) {
+  const std::string plugin = testkit::LibdecorPluginName();
+  if (compositor != "mutter" || !testkit::LibdecorPluginFile(plugin).empty()) return {};
+  // A release that has the package but not here: the set-up's to install.
+  const std::string package = "libdecor-0-plugin-1-" + plugin;
+  const std::string command = "apt-cache show --no-all-versions " + package + " 2>/dev/null";
+  bool known = false;
+  if (FILE* query = popen(command.c_str(), "r")) {
+    char line[256];
+    known = std::fgets(line, sizeof line, query) != nullptr;
+    pclose(query);
+  }
+  if (known) return "libdecor's " + plugin + " plugin is not installed (" + package + ")";
+  return "libdecor's " + plugin + " plugin: not on this release: Debian has no " + package + " here";
 }
 
 void WaitForPlaying(VelmoSession& velmo) {

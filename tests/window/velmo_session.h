@@ -106,6 +106,9 @@ class VelmoSession {
   XWindowId Window() const { return window_; }
   // The client area inside Window(): all of it on X.
   Rect Client() const { return client_; }
+  // Finds the window again on another output window of its compositor,
+  // where it went when the one it was on went away.
+  void FindWindowInOutput(XWindowId output);
   // Moves the pointer to a point of the client area.
   void MovePointer(int x, int y);
 
@@ -187,6 +190,14 @@ class DisplaySuite {
   inline static XClient* x_ = nullptr;
   inline static FrameMatcher* matcher_ = nullptr;
 };
+// It plays, a key pauses it, another plays it on: the keyboard (keys sent
+// to `keys_to`) still reaches it, and its pictures still reach the screen. Fails the test saying `when` where not.
+void ExpectPlaysAndSteers(VelmoSession& velmo, XClient& x, XWindowId keys_to, const std::string& when);
+
+// Why the program cannot be a client of `compositor` with the libdecor
+// plugin the tests ask for (mutter's clients only; see MutterServer):
+// empty when it can. Skip with this reason.
+std::string MissingLibdecorPlugin(const std::string& compositor);
 
 // Tests of the real program: one X server (a private Xvfb unless one is
 // named), X client and frame matcher per test suite, and a fresh program for
@@ -197,6 +208,12 @@ class XWindowTest : public ::testing::Test, protected DisplaySuite {
   static void TearDownTestSuite();
   void SetUp() override {
     if (TestSetup().NativeOnly && !TestSetup().Program.Native) GTEST_SKIP() << "for the native program only";
+    if (compositor_ != nullptr) {
+      if (!TestSetup().Program.Native) GTEST_SKIP() << "a Windows build under Wine is no Wayland client";
+      if (const std::string missing = MissingLibdecorPlugin(compositor_->Name()); !missing.empty()) {
+        GTEST_SKIP() << missing;
+      }
+    }
   }
 
   VelmoSession Start(VelmoSession::Options options = {}) {

@@ -26,6 +26,7 @@
 #include "kit/wayland/seat_proxy.h"
 #include "pace_log_file.h"
 #include "playback/playback_loop.h"
+#include "sharp_picture.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -44,16 +45,6 @@ constexpr int kBottom = ClientHeight - 1;
 constexpr int kTitleBarHeight = 24;
 constexpr int kCloseButtonFromRight = 16;
 
-// Reads the compositor's output `window` into `shot`; true when it shows
-// what the read before did. A compositor puts a new picture on its output in
-// pieces: only one that stayed between two reads is whole.
-bool ReadSteady(XClient& x, XWindowId window, testkit::Picture& shot) {
-  auto grabbed = x.Grab(window);
-  if (!grabbed) return false;
-  const testkit::Picture before = std::exchange(shot, std::move(*grabbed));
-  return before.Pixels == shot.Pixels;
-}
-
 // Each test on each compositor people use: weston (the reference
 // compositor), sway (wlroots, tiling, server-side title bars) and GNOME's
 // mutter (no server-side title bars: libdecor draws one).
@@ -67,6 +58,7 @@ class WaylandWindowTest : public ::testing::TestWithParam<std::string>, protecte
   void SetUp() override {
     // A Windows build under Wine is no Wayland client.
     VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
+    if (const std::string missing = MissingLibdecorPlugin(GetParam()); !missing.empty()) GTEST_SKIP() << missing;
     compositor_ = testkit::StartCompositor(GetParam(), server_->Display(), 1280, 960);
     // The compositor's pointer at its output's far corner, off the window
     // to come: some (mutter 48) put theirs at the output's middle, where
@@ -341,30 +333,6 @@ TEST(WaylandAtScaleTwo, ShowsEachPicturePixelAsAnExactTwoByTwoBlock) {
       << "blocks of 2 x 2 pixels not of one colour, of " << VisibleWidth * VisibleHeight;
 }
 
-// Where the window's top-left corner lies in `shot` of an output at the
-// fractional scale of `grid`: the sunken edge's outer line (grey 160) and
-// inner line (105) as wide as the device pixels they fall on (at 1.5: 1,
-// then 2), the outer top line ending where the right edge (255) begins.
-std::optional<std::pair<int, int>> WindowCorner(const testkit::Picture& shot, const NearestGrid& grid) {
-  constexpr std::uint32_t kOuter = 0xA0A0A0, kInner = 0x696969, kLight = 0xFFFFFF;
-  const auto grey = [&](int x, int y) { return shot.At(x, y) & 0xFFFFFF; };
-  const int right = grid.Columns.Span(EdgeRight, EdgeRight + 1).first;
-  const int picture = grid.Columns.Span(SurfaceBorder, SurfaceBorder + 1).first;
-  const auto edge_at = [&](int x, int y) {
-    for (int d = 0; d < picture; ++d) {
-      if (grey(x + d, y + d) != (grid.Columns.Source(d) == 0 ? kOuter : kInner)) return false;
-    }
-    return grey(x + 1, y) == kOuter && grey(x, y + 1) == kOuter && grey(x + right - 1, y) == kOuter &&
-           grey(x + right, y) == kLight;
-  };
-  for (int y = 0; y + picture < shot.Height; ++y) {
-    for (int x = 0; x + right < shot.Width; ++x) {
-      if (edge_at(x, y)) return std::pair{x, y};
-    }
-  }
-  return std::nullopt;
-}
-
 // A compositor that scales its output by 1.5 and offers the window its
 // fractional scale (KWin, sway from 1.8): the window draws the output's
 // device pixels itself, each showing exactly one picture pixel (runs of 1
@@ -404,63 +372,12 @@ TEST_P(WaylandAtOneAndAHalf, ShowsEachPicturePixelAsRunsOfWholeDevicePixels) {
                      {ProgramEnvironment(compositor->ClientEnvironment(), {"DISPLAY"}), "", {}, {}, false,
                       compositor->ClientUser()});
   const NearestGrid grid(ClientWidth, ClientHeight, 180);
-  const FrameMatcher matcher(VisibleWidth, VisibleHeight, testkit::MatchRule{});
-  // Device pixel of the screenshot showing picture pixel (x, y).
-  const auto device = [&](std::pair<int, int> corner, int x, int y) {
-    return std::pair{corner.first + grid.Columns.Span(SurfaceBorder + x, SurfaceBorder + x + 1).first,
-                     corner.second + grid.Rows.Span(SurfaceBorder + y, SurfaceBorder + y + 1).first};
-  };
-  std::optional<int> frame;
-  testkit::Picture shot, picture{VisibleWidth, VisibleHeight, {}};
-  std::pair<int, int> corner;
-  const auto give_up = std::chrono::steady_clock::now() + kLong;
-  while (!frame && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(milliseconds(100));
-    if (!ReadSteady(x, compositor->OutputWindow(), shot)) continue;
-    const auto found = WindowCorner(shot, grid);
-    if (!found || found->first + grid.Columns.Device() > shot.Width ||
-        found->second + grid.Rows.Device() > shot.Height) {
-      continue;
-    }
-    corner = *found;
-    picture.Pixels.assign(static_cast<std::size_t>(VisibleWidth) * VisibleHeight, 0);
-    for (int y = 0; y < VisibleHeight; ++y) {
-      for (int x = 0; x < VisibleWidth; ++x) {
-        const auto [dx, dy] = device(corner, x, y);
-        picture.Pixels[static_cast<std::size_t>(y) * VisibleWidth + x] = shot.At(dx, dy);
-      }
-    }
-    frame = matcher.Match(picture);
-  }
-  ASSERT_TRUE(frame) << "no frame at 1.5 times its size, whole, on " << name << "'s output";
-  // Every device pixel of the picture is the picture pixel it shows, unmixed.
-  const auto [left, right] = grid.Columns.Span(SurfaceBorder, SurfaceBorder + VisibleWidth);
-  const auto [top, bottom] = grid.Rows.Span(SurfaceBorder, SurfaceBorder + VisibleHeight);
-  int soft = 0;
-  for (int dy = top; dy < bottom; ++dy) {
-    for (int dx = left; dx < right; ++dx) {
-      const int x = grid.Columns.Source(dx) - SurfaceBorder, y = grid.Rows.Source(dy) - SurfaceBorder;
-      if (shot.At(corner.first + dx, corner.second + dy) != picture.Pixels[static_cast<std::size_t>(y) * VisibleWidth + x]) {
-        ++soft;
-      }
-    }
-  }
-  EXPECT_EQ(soft, 0) << "device pixels unlike the picture pixel they show, of " << (right - left) * (bottom - top);
-  // And the picture pixels are the frame's as the program turns it into
-  // pixels, exactly: nothing on the way mixed any colours.
-  JpegDecoder decoder;
-  std::vector<std::uint8_t> planes;
-  const YuvPicture yuv = decoder.DecodeYuv(EmbeddedFrames()[static_cast<std::size_t>(*frame)], planes);
-  std::vector<std::uint32_t> own(static_cast<std::size_t>(yuv.Width) * yuv.Height);
-  decoder.ConvertYuv(yuv, reinterpret_cast<std::uint8_t*>(own.data()), yuv.Width * 4, PixelOrder::Bgrx);
-  int changed = 0;
-  for (int y = 0; y < VisibleHeight; ++y) {
-    for (int x = 0; x < VisibleWidth; ++x) {
-      changed += ((own[static_cast<std::size_t>(y) * yuv.Width + x] ^
-                   picture.Pixels[static_cast<std::size_t>(y) * VisibleWidth + x]) & 0xFFFFFF) != 0;
-    }
-  }
-  EXPECT_EQ(changed, 0) << "picture pixels unlike frame " << *frame << "'s, of " << VisibleWidth * VisibleHeight;
+  const SharpReading reading =
+      ReadSharpPicture(x, compositor->OutputWindow(), grid, std::chrono::steady_clock::now() + kLong);
+  ASSERT_TRUE(reading.frame) << "no frame at 1.5 times its size, whole, on " << name << "'s output";
+  EXPECT_EQ(reading.soft, 0) << "device pixels unlike the picture pixel they show, of " << reading.device_pixels;
+  EXPECT_EQ(reading.changed, 0) << "picture pixels unlike frame " << *reading.frame << "'s, of "
+                                << VisibleWidth * VisibleHeight;
 }
 
 // A keyboard and a pointer that go away and come back (a Bluetooth keyboard

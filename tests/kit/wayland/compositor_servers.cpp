@@ -134,10 +134,12 @@ std::string SwayServer::Ipc() const {
   return {};
 }
 
-bool SwayServer::CloseFocusedWindow() const {
+bool SwayServer::CloseFocusedWindow() const { return Command("kill"); }
+
+bool SwayServer::Command(const std::string& command) const {
   const std::string ipc = Ipc();
   if (ipc.empty()) return false;
-  ChildProcess swaymsg({"swaymsg", "--socket", ipc, "kill"},
+  ChildProcess swaymsg({"swaymsg", "--socket", ipc, command},
                        {EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_dir_}), runtime_dir_, "/dev/null", "/dev/null",
                         false, user_});
   const auto status = swaymsg.WaitExit(std::chrono::milliseconds(10000));
@@ -191,10 +193,31 @@ std::vector<std::string> SessionBusCompositor::ClientEnvironment() const {
   return {"WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
 }
 
-MutterServer::MutterServer(const std::string& x_display, int width, int height)
-    : SessionBusCompositor("velmo-mutter", kMutterSocket) {
+std::string LibdecorPluginName() {
+  const char* name = std::getenv("VELMO_LIBDECOR_PLUGIN");
+  return name != nullptr && *name != '\0' ? name : "cairo";
+}
+
+std::string LibdecorPluginFile(const std::string& name) {
+  const std::string file = std::string(VELMO_LIBDECOR_PLUGINS) + "/libdecor-" + name + ".so";
+  return std::filesystem::exists(file) ? file : std::string();
+}
+
+MutterServer::MutterServer(const std::string& x_display, int width, int height, const std::string& plugin)
+    : SessionBusCompositor("velmo-mutter", kMutterSocket), plugin_folder_(RuntimeDir() + "/libdecor-plugins") {
+  // Empty where the plugin is missing: libdecor then draws no title bar.
+  std::filesystem::create_directory(plugin_folder_);
+  if (const std::string file = LibdecorPluginFile(plugin); !file.empty()) {
+    std::filesystem::create_symlink(file, plugin_folder_ + "/" + std::filesystem::path(file).filename().string());
+  }
   Start({"mutter", "--wayland", "--nested", "--no-x11", std::string("--wayland-display=") + kMutterSocket},
         MutterEnvironment(RuntimeDir(), x_display, width, height), x_display, "mutter");
+}
+
+std::vector<std::string> MutterServer::ClientEnvironment() const {
+  std::vector<std::string> env = SessionBusCompositor::ClientEnvironment();
+  env.push_back("LIBDECOR_PLUGIN_DIR=" + plugin_folder_);
+  return env;
 }
 
 constexpr const char* kKWinProgram = "/usr/bin/kwin_wayland";

@@ -29,6 +29,9 @@ class SwayServer final : public NestedCompositor {
   std::string ClientFolder() const override { return runtime_dir_; }
   // sway's own `kill` command, as its key binding gives it.
   bool CloseFocusedWindow() const override;
+  // Runs a sway command (`output X11-1 scale 2`, `create_output`) as
+  // swaymsg does; true if sway carried it out.
+  bool Command(const std::string& command) const;
   // What sway says of its windows (`swaymsg -t get_tree`), as JSON without
   // line breaks, indents or spaces after keys; empty if it cannot be asked.
   std::string Tree() const;
@@ -70,13 +73,26 @@ class SessionBusCompositor : public NestedCompositor {
   XWindowId output_ = 0;
 };
 
-// GNOME's mutter as a nested Wayland compositor (no X11 clients).
+// The libdecor plugin that draws the title bar of mutter's clients:
+// VELMO_LIBDECOR_PLUGIN names it ("cairo", "gtk"), cairo where unset.
+std::string LibdecorPluginName();
+// The installed plugin `name`'s file; empty where this release has none.
+std::string LibdecorPluginFile(const std::string& name);
+
+// GNOME's mutter as a nested Wayland compositor (no X11 clients). mutter
+// draws no title bars: its clients' libdecor loads `plugin` alone (a
+// folder of its own holding only that one, LIBDECOR_PLUGIN_DIR), not
+// whichever it would pick of those installed.
 class MutterServer final : public SessionBusCompositor {
  public:
   // Throws std::runtime_error if mutter does not come up.
-  MutterServer(const std::string& x_display, int width, int height);
+  MutterServer(const std::string& x_display, int width, int height, const std::string& plugin = LibdecorPluginName());
 
   std::string Name() const override { return "mutter"; }
+  std::vector<std::string> ClientEnvironment() const override;
+
+ private:
+  std::string plugin_folder_;
 };
 
 // KDE's KWin as a nested Wayland compositor, its output at a fractional

@@ -115,6 +115,11 @@ void XClient::DoubleClick(int button) {
   Click(button);
 }
 
+void XClient::Move(XWindowId window, int x, int y) {
+  XMoveWindow(x_.Display(), window, x, y);
+  XSync(x_.Display(), False);
+}
+
 void XClient::RequestClose(XWindowId window) {
   Display* d = x_.Display();
   XEvent event{};

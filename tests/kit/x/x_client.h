@@ -54,6 +54,8 @@ class XClient {
   // Two clicks in quick succession at the same spot.
   void DoubleClick(int button = 1);
 
+  // Moves a top-level window to (x, y) on the screen, as no window manager stops here.
+  void Move(XWindowId window, int x, int y);
   // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
   void RequestClose(XWindowId window);
 
