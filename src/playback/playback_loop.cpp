@@ -242,6 +242,7 @@ Flow RestUntilInput(PlaybackState& state, ViewerPort& viewer) {
   const auto start = viewer.Now();
   const std::int64_t pause = PauseCounts(state.Delay);
   const auto far = start + microseconds(EndOfPauseHolding(kMaxPauseCounts, pause));
+  viewer.Resting();
   auto event = viewer.WaitEvent(far);
   if (!event) return ProcessPendingEvents(state, viewer);
   const auto arrival = std::chrono::duration_cast<microseconds>(viewer.Now() - start).count();

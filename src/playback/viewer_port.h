@@ -48,6 +48,10 @@ class ViewerPort {
   // The loop has ended: a handler asked it to.
   virtual void LoopEnded() {}
 
+  // The loop is at rest (paused, or stepped in scrub mode): the picture
+  // shown stays until input comes.
+  virtual void Resting() {}
+
   // Like WaitEvent, but also ends, with nothing, as soon as the screen can
   // take a new picture: at once if it can now.
   virtual std::optional<InputEvent> WaitForScreen(Clock::time_point deadline) { return WaitEvent(deadline); }

@@ -12,7 +12,9 @@ namespace velmo {
 // for each step of the loop to a new picture, "s T SLOT N" for N steps
 // made at once (the loop counting, between two refreshes, the steps the
 // clock says have passed), the last landing on SLOT, "p T SLOT" for
-// each picture sent to the screen and "e T SLOT" when the loop ends, T in microseconds on the steady clock
+// each picture sent to the screen, "r T SLOT" when the loop comes to rest
+// on SLOT (paused: it stays until input comes) and "e T SLOT" when the loop
+// ends, T in microseconds on the steady clock
 // (the system's monotonic clock, as a benchmark reads it). Off without the
 // variable: then each call is one test of a pointer.
 class PaceLog {
@@ -22,6 +24,12 @@ class PaceLog {
   void Stepped(int slot, std::int64_t steps = 1) { Write('s', slot, steps); }
   void Sent(int slot) { Write('p', slot, 1); }
   void Ended(int slot) { Write('e', slot, 1); }
+  // At rest the loop writes nothing more until input comes: the line goes
+  // out at once, for a reader waiting on it.
+  void Rested(int slot) {
+    Write('r', slot, 1);
+    if (file_) std::fflush(file_.get());
+  }
 
  private:
   void Write(char what, int slot, std::int64_t count) {

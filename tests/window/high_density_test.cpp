@@ -13,6 +13,7 @@
 #include "window_rules/picture_scale.h"
 #include "window_rules/sunken_edge.h"
 #include "playback/playback_state.h"
+#include "pace_log_file.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
@@ -85,19 +86,23 @@ struct ScaledFrames {
     return false;
   }
 
-  // Paused, a frame stays: then every block of it must be exact. Longer
-  // than the start pace's second a frame, in which '/' may still wait for
-  // the pause under way to end.
-  std::optional<int> SettledExact() const {
+  // Paused, a frame stays: the program says where its loop came to rest
+  // (the pace log's last "r" line after its first `after` lines; a loop at
+  // rest says so again now and then, on the same frame), and once that
+  // frame is on screen every block of it must be exact.
+  std::optional<int> RestedExact(const PaceLogFile& log, std::size_t after) const {
     const auto deadline = std::chrono::steady_clock::now() + kLong;
-    std::optional<int> last;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const auto frame = Now(false);
-      if (frame && frame == last) return Now(true);
-      last = frame;
-      std::this_thread::sleep_for(milliseconds(1300));
+    std::optional<int> rested;
+    while (!rested && std::chrono::steady_clock::now() < deadline) {
+      const auto lines = log.Read();
+      for (std::size_t i = after; i < lines.size(); ++i) {
+        if (lines[i].What == 'r') rested = lines[i].Slot;
+      }
+      // A short rest: the program shares the machine's cores with this loop.
+      if (!rested) std::this_thread::sleep_for(milliseconds(2));
     }
-    return std::nullopt;
+    if (!rested || !WaitFor(*rested)) return std::nullopt;
+    return Now(true);
   }
 };
 
@@ -115,8 +120,10 @@ TEST_P(HighDensityTest, OpensScaledDrawsExactBlocksAndStillSteers) {
     x.Connection().SetStringProperty(x.Connection().Root(), "RESOURCE_MANAGER", desktop.resources);
   }
   const FrameMatcher matcher = WindowFrameMatcher();
+  const PaceLogFile log;
   VelmoSession::Options options;
   options.env = desktop.env;
+  options.env.push_back(log.Variable());
   VelmoSession velmo(server.Display(), x, matcher, options);
   const int n = desktop.scale;
   const Rect inside = x.Geometry(velmo.Window());
@@ -136,8 +143,9 @@ TEST_P(HighDensityTest, OpensScaledDrawsExactBlocksAndStillSteers) {
   // own size) enters scrub mode, where a move down steps one frame.
   const int right = (SurfaceBorder + VisibleWidth - 1) * n, bottom = (ClientHeight - 1) * n;
   x.MovePointer(velmo.Window(), right, bottom);
+  const std::size_t before_pause = log.Read().size();
   x.PressKey("slash");
-  const auto paused = frames.SettledExact();
+  const auto paused = frames.RestedExact(log, before_pause);
   ASSERT_TRUE(paused) << desktop.what << ": '/' pauses on a frame drawn in exact blocks";
   const int p = *paused;
   x.MovePointer(velmo.Window(), 750 * n, 600 * n);
@@ -145,9 +153,10 @@ TEST_P(HighDensityTest, OpensScaledDrawsExactBlocksAndStillSteers) {
   x.MovePointer(velmo.Window(), 750 * n, 650 * n);
   EXPECT_TRUE(frames.WaitFor((p + 1) % FrameCount)) << desktop.what << ": a move down in scrub mode steps";
   // Typed keys steer: '.' in scrub mode steps too.
+  const std::size_t before_step = log.Read().size();
   x.Type('.');
   EXPECT_TRUE(frames.WaitFor((p + 2) % FrameCount)) << desktop.what << ": '.' steps";
-  EXPECT_EQ(frames.SettledExact(), (p + 2) % FrameCount) << desktop.what << ": in exact blocks";
+  EXPECT_EQ(frames.RestedExact(log, before_step), (p + 2) % FrameCount) << desktop.what << ": in exact blocks";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -24,6 +24,7 @@ class NativeWindow : public ViewerPort {
   bool ShowsAtRefresh() const override { return true; }
   void ShowSteps(int slot, std::int64_t steps) override;
   void LoopEnded() override { pictures_.Pace().Ended(shown_slot_); }
+  void Resting() override { pictures_.Pace().Rested(shown_slot_); }
   void ExpectFrame(int slot) override { expected_slot_ = slot; }
   std::optional<InputEvent> PollEvent() override;
   std::optional<InputEvent> WaitEvent(Clock::time_point deadline) override;
