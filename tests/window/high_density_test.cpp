@@ -89,7 +89,7 @@ struct ScaledFrames {
   // Paused, a frame stays: the program says where its loop came to rest
   // (the pace log's last "r" line after its first `after` lines; a loop at
   // rest says so again now and then, on the same frame), and once that
-  // frame is on screen every block of it must be exact.
+  // frame is on screen every block of it must come to be exact.
   std::optional<int> RestedExact(const PaceLogFile& log, std::size_t after) const {
     const auto deadline = std::chrono::steady_clock::now() + kLong;
     std::optional<int> rested;
@@ -102,7 +102,13 @@ struct ScaledFrames {
       if (!rested) std::this_thread::sleep_for(milliseconds(2));
     }
     if (!rested || !WaitFor(*rested)) return std::nullopt;
-    return Now(true);
+    // Read as the screen takes the picture, a block may still straddle the
+    // one before and this one: exact once it has taken it whole.
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Now(true) == rested) return rested;
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    return std::nullopt;
   }
 };
 

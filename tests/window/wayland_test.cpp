@@ -250,14 +250,21 @@ constexpr int EdgeWidthOfTopLine() { return EdgeRight; }
 std::optional<std::pair<int, int>> PictureCornerAtScaleTwo(const testkit::Picture& shot) {
   constexpr std::uint32_t kOuter = 0xA0A0A0, kInner = 0x696969;
   const auto grey = [&](int x, int y) { return shot.At(x, y) & 0xFFFFFF; };
-  const int run = 2 * (EdgeWidthOfTopLine());
-  for (int y = 0; y + 4 < shot.Height; ++y) {
-    for (int x = 0; x + run < shot.Width; ++x) {
-      if (grey(x, y) != kOuter || grey(x + 1, y + 1) != kOuter || grey(x + 2, y + 2) != kInner ||
-          grey(x + 3, y + 3) != kInner || grey(x + run - 1, y) != kOuter || grey(x + run - 1, y + 1) != kOuter) {
+  // Found by the inner line (grey 105), which lies inside the window: the
+  // compositor may soften the window's outermost device pixels where it
+  // blends them with what is around (weston's renderer at scale 2 does), but
+  // never what lies within. Its top runs to just short of the right edge,
+  // its left down past the window's bottom.
+  const int across = 2 * (EdgeWidthOfTopLine() - 2);
+  const int down = 2 * (ClientHeight - 2);
+  for (int y = 1; y + down < shot.Height; ++y) {
+    for (int x = 1; x + across < shot.Width; ++x) {
+      if (grey(x, y) != kInner || grey(x + 1, y + 1) != kInner || grey(x - 1, y - 1) != kOuter ||
+          grey(x + across - 1, y) != kInner || grey(x + across - 1, y + 1) != kInner ||
+          grey(x, y + down - 1) != kInner || grey(x + 1, y + down - 1) != kInner) {
         continue;
       }
-      return std::pair{x + 2 * SurfaceBorder, y + 2 * SurfaceBorder};
+      return std::pair{x + 2 * (SurfaceBorder - 1), y + 2 * (SurfaceBorder - 1)};
     }
   }
   return std::nullopt;

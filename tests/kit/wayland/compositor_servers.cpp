@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "kit/program/proc_stats.h"
+#include "kit/wayland/libdecor_plugins.h"
 #include "kit/wayland/pointer_enter.h"
 #include "kit/wayland/weston_server.h"
 
@@ -193,23 +194,9 @@ std::vector<std::string> SessionBusCompositor::ClientEnvironment() const {
   return {"WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
 }
 
-std::string LibdecorPluginName() {
-  const char* name = std::getenv("VELMO_LIBDECOR_PLUGIN");
-  return name != nullptr && *name != '\0' ? name : "cairo";
-}
-
-std::string LibdecorPluginFile(const std::string& name) {
-  const std::string file = std::string(VELMO_LIBDECOR_PLUGINS) + "/libdecor-" + name + ".so";
-  return std::filesystem::exists(file) ? file : std::string();
-}
-
 MutterServer::MutterServer(const std::string& x_display, int width, int height, const std::string& plugin)
     : SessionBusCompositor("velmo-mutter", kMutterSocket), plugin_folder_(RuntimeDir() + "/libdecor-plugins") {
-  // Empty where the plugin is missing: libdecor then draws no title bar.
-  std::filesystem::create_directory(plugin_folder_);
-  if (const std::string file = LibdecorPluginFile(plugin); !file.empty()) {
-    std::filesystem::create_symlink(file, plugin_folder_ + "/" + std::filesystem::path(file).filename().string());
-  }
+  MakeLibdecorPluginFolder(plugin_folder_, plugin);
   Start({"mutter", "--wayland", "--nested", "--no-x11", std::string("--wayland-display=") + kMutterSocket},
         MutterEnvironment(RuntimeDir(), x_display, width, height), x_display, "mutter");
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kit/program/child_process.h"
+#include "kit/wayland/libdecor_plugins.h"
 #include "kit/wayland/nested_compositor.h"
 
 namespace velmo::testkit {
@@ -72,12 +73,6 @@ class SessionBusCompositor : public NestedCompositor {
   pid_t compositor_pid_ = 0;
   XWindowId output_ = 0;
 };
-
-// The libdecor plugin that draws the title bar of mutter's clients:
-// VELMO_LIBDECOR_PLUGIN names it ("cairo", "gtk"), cairo where unset.
-std::string LibdecorPluginName();
-// The installed plugin `name`'s file; empty where this release has none.
-std::string LibdecorPluginFile(const std::string& name);
 
 // GNOME's mutter as a nested Wayland compositor (no X11 clients). mutter
 // draws no title bars: its clients' libdecor loads `plugin` alone (a

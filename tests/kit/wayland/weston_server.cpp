@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "kit/wayland/libdecor_plugins.h"
 #include "kit/wayland/pointer_enter.h"
 
 namespace velmo::testkit {
@@ -24,6 +25,7 @@ WestonServer::WestonServer(const WestonOptions& options) {
   // No panel over the windows' title bars, no screen lock after idle time,
   // and a new window shown at once rather than zoomed in over a few hundred
   // milliseconds (which a first-frame figure would count).
+  MakeLibdecorPluginFolder(runtime_dir_ + "/libdecor-plugins", "cairo");
   std::ofstream(runtime_dir_ + "/weston.ini")
       << "[core]\nidle-time=0\n[shell]\npanel-position=none\nanimation=none\nstartup-animation=none\n";
   std::vector<std::string> argv{"weston", "--socket=" + std::string(kSocket), "--idle-time=0",
@@ -69,7 +71,10 @@ WestonServer::~WestonServer() {
 }
 
 std::vector<std::string> WestonServer::ClientEnvironment() const {
-  return {"WAYLAND_DISPLAY=" + std::string(kSocket), "XDG_RUNTIME_DIR=" + runtime_dir_};
+  // weston draws no title bars: its clients' libdecor draws cairo's, as the
+  // tests expect it, whatever other plugins the release has installed.
+  return {"WAYLAND_DISPLAY=" + std::string(kSocket), "XDG_RUNTIME_DIR=" + runtime_dir_,
+          "LIBDECOR_PLUGIN_DIR=" + runtime_dir_ + "/libdecor-plugins"};
 }
 
 }  // namespace velmo::testkit
