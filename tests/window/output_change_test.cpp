@@ -78,6 +78,14 @@ TEST(WaylandOutputScaleChange, StaysSharpAsItsOutputsScaleChanges) {
                                << reading.device_pixels;
     EXPECT_EQ(reading.changed, 0) << "picture pixels unlike frame " << *reading.frame << "'s " << when;
     EXPECT_EQ(drawn_at(), scale) << "drawn at another scale " << when;
+    if (i == 0) {
+      // Paused from here on: a still picture is read whole at once, where
+      // one changing each second may never be on a busy machine, whose
+      // reads of the whole output take a good part of that second. A
+      // paused window must show itself anew at each scale all the same.
+      x.Focus(sway.OutputWindow());
+      x.PressKey("slash");
+    }
   }
   EXPECT_TRUE(velmo.Running()) << "it ended as its output's scale changed";
   velmo.Stop(SIGTERM);
