@@ -98,12 +98,8 @@ TEST_F(RobustnessTest, StormOfInputKeepsFramesValidMemoryFlatAndEscapeQuick) {
   // Escape right behind a burst still pending must end it at once.
   Burst(*x_, x_->Geometry(velmo.Window()), random, kBurstMoves);
   x_->PressKey("Escape");
-  // Under Wine the end of a Windows process is Wine's to make, after the
-  // program's own: Debian 13's Wine took more than a second there after a
-  // storm.
-  const milliseconds end_limit(native ? 1000 : 10000);
-  const auto status = velmo.Process().WaitExit(end_limit);
-  ASSERT_TRUE(status) << "still running " << end_limit.count() << " ms after Escape";
+  const auto status = velmo.Process().WaitExit(milliseconds(1000));
+  ASSERT_TRUE(status) << "still running a second after Escape";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeWaitStatus(*status);
 }
 
