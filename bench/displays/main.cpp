@@ -11,7 +11,10 @@
 // top-left corner) the CPU per second, program and display server together,
 // the pictures drawn on the screen per second, and the loop's steps per
 // second as the program logs them (VELMO_PACE_LOG; none from a program that
-// keeps no such log).
+// keeps no such log). On each Wayland compositor a bare client (the floor,
+// bench/floor/bare_wayland_first_frame.cpp) is timed by the same screen
+// watch in the same run, floor and velmo taking turns to go first; mutter
+// runs with its map animation off, so that frame 0 shows whole at once.
 // Usage: velmo_displays [--runs N] [--out FILE] [--binary VELMO] [--only DISPLAY]
 // (--only "X, 24-bit": that display alone)
 
@@ -59,12 +62,14 @@ struct DisplayKind {
 // The compositor `kind` names, nested in `x_display`; none for X.
 std::unique_ptr<testkit::NestedCompositor> StartNested(const DisplayKind& kind, const std::string& x_display) {
   if (kind.compositor.empty()) return nullptr;
-  if (!kind.plugin.empty()) return std::make_unique<testkit::MutterServer>(x_display, 1280, 960, kind.plugin);
+  if (!kind.plugin.empty()) {
+    return std::make_unique<testkit::MutterServer>(x_display, 1280, 960, kind.plugin, false);
+  }
   return testkit::StartCompositor(kind.compositor, x_display, 1280, 960);
 }
 
 struct Figures {
-  double first_ms = NAN, vmhwm_mb = NAN, cpu_frame_ms = NAN, cpu_frame_with_server_ms = NAN, fps = NAN;
+  double first_ms = NAN, floor_ms = NAN, vmhwm_mb = NAN, cpu_frame_ms = NAN, cpu_frame_with_server_ms = NAN, fps = NAN;
   // At the fastest pace: CPU in % of one core (velmo alone, and with the
   // display server), pictures drawn on the screen and steps of the loop,
   // each per second.
@@ -122,6 +127,8 @@ class DisplayRun {
         xserver_(watch_.Connection().ServerPid()) {}
 
   Figures Measure();
+  // The floor's first frame on screen, in ms from its start.
+  double MeasureFloor();
 
  private:
   void ParkPointer();
@@ -180,6 +187,18 @@ Figures DisplayRun::Measure() {
   return figures;
 }
 
+double DisplayRun::MeasureFloor() {
+  ParkPointer();
+  WaitForQuietScreen();
+  const auto before = watch_.TopLevelWindows();
+  auto env = weston_->ClientEnvironment();
+  env.push_back("HOME=/tmp");
+  ChildProcess floor({VELMO_WAYLAND_FLOOR_BINARY, VELMO_FRAMES_DIR "/frame_00.jpg"},
+                     {testkit::EnvironmentWith(env, {"DISPLAY"}), {}, "/dev/null", "/dev/null", false,
+                      weston_->ClientUser()});
+  return FirstFrameMs(floor, before);
+}
+
 void DisplayRun::ParkPointer() {
   // The pointer away from where the window opens: velmo takes its pace from it.
   const Rect screen = watch_.Connection().Screen();
@@ -217,15 +236,27 @@ double DisplayRun::FirstFrameMs(const ChildProcess& velmo, const std::vector<uns
   // The first frame: read after every drawing until frame 0 is there in full.
   // Through a compositor the window is found only by reading its whole
   // output, which takes longer than frame 0 stays (while the other frames
-  // load): there, once a frame shows in full, the first drawing on the
-  // picture's place counts. The compositor has been quiet before the start.
-  std::vector<Paint> paints, all_paints;
+  // load): there, once a frame shows in full, the first drawing over the
+  // whole of the picture's place counts (the compositor draws a new window
+  // whole: no animation grows it into place). The compositor has been quiet
+  // before the start, and every drawing reported is kept, also what came
+  // while the output was read.
+  std::vector<Paint> paints;
   unsigned long window = 0;
+  const auto first_whole = [&]() {
+    const Paint* first = nullptr;
+    for (const Paint& p : paints) {
+      const bool covers = p.area.X <= picture_.X && p.area.Y <= picture_.Y &&
+                          p.area.X + p.area.Width >= picture_.X + picture_.Width &&
+                          p.area.Y + p.area.Height >= picture_.Y + picture_.Height;
+      if (covers) return p.at_ms;
+      if (first == nullptr && Overlaps(p.area, picture_)) first = &p;
+    }
+    return first != nullptr ? first->at_ms : NowMs();
+  };
   const double give_up = NowMs() + 20000;
   while (NowMs() < give_up) {
-    const std::size_t seen = paints.size();
     watch_.WaitPaints(paints, 20);
-    all_paints.insert(all_paints.end(), paints.begin() + static_cast<std::ptrdiff_t>(seen), paints.end());
     if (window == 0) {
       for (unsigned long id : watch_.TopLevelWindows()) {
         if (std::find(before.begin(), before.end(), id) != before.end()) continue;
@@ -235,8 +266,7 @@ double DisplayRun::FirstFrameMs(const ChildProcess& velmo, const std::vector<uns
       if (weston_) {
         const auto inside = watch_.Connection().Inside(weston_->OutputWindow());
         Picture shot;
-        std::vector<Paint> ignored;
-        if (inside && watch_.Grab(*inside, shot, ignored)) {
+        if (inside && watch_.Grab(*inside, shot, paints)) {
           if (const auto client = testkit::FindClientArea(shot)) {
             window = weston_->OutputWindow();
             picture_ = {inside->X + client->X + SurfaceBorder, inside->Y + client->Y + SurfaceBorder, VisibleWidth,
@@ -248,12 +278,9 @@ double DisplayRun::FirstFrameMs(const ChildProcess& velmo, const std::vector<uns
     }
     Picture shot;
     if (!watch_.Grab(picture_, shot, paints)) continue;
+    if (weston_ && matcher_.Match(shot)) return first_whole() - velmo.StartedMs();
     if (matcher_.Mismatch(shot, 0) <= 0.01) {
       return (paints.empty() ? NowMs() : paints.back().at_ms) - velmo.StartedMs();
-    } else if (weston_ && matcher_.Match(shot)) {
-      for (const Paint& p : all_paints) {
-        if (Overlaps(p.area, picture_)) return p.at_ms - velmo.StartedMs();
-      }
     }
   }
   return NAN;
@@ -318,26 +345,43 @@ std::pair<double, double> DisplayRun::MeasureFastestPace(const ChildProcess& vel
   return {w.start_ms, w.end_ms};
 }
 
-Figures MeasureOn(const DisplayKind& kind) { return DisplayRun(kind).Measure(); }
+// One run on a display: velmo, and on Wayland the floor too, each on a
+// display of its own, in the order `floor_first` says.
+Figures MeasureOn(const DisplayKind& kind, bool floor_first) {
+  if (kind.compositor.empty()) return DisplayRun(kind).Measure();
+  double floor_ms = NAN;
+  if (floor_first) floor_ms = DisplayRun(kind).MeasureFloor();
+  Figures figures = DisplayRun(kind).Measure();
+  if (!floor_first) floor_ms = DisplayRun(kind).MeasureFloor();
+  figures.floor_ms = floor_ms;
+  return figures;
+}
 
 // The medians of every display's runs, as a Markdown table.
 std::string Table(const std::vector<DisplayKind>& kinds, std::map<std::string, std::vector<Figures>>& all, int runs) {
   std::ostringstream table;
   table << "velmo on each display, median of " << runs << " runs\n\n"
-        << "| display | first frame on screen (ms) | VmHWM (MB) | CPU per frame, velmo (ms) | "
+        << "| display | first frame on screen (ms) | floor ms | ratio | VmHWM (MB) | CPU per frame, velmo (ms) | "
            "CPU per frame, with the display server (ms) | frames/s | fastest pace: CPU, velmo (% of a core) | "
            "fastest pace: CPU, with the display server (% of a core) | fastest pace: pictures drawn/s | "
            "fastest pace: steps/s |\n"
-           "|---|---|---|---|---|---|---|---|---|---|\n";
+           "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const DisplayKind& kind : kinds) {
     auto median = [&](double Figures::*field) {
       std::vector<double> values;
       for (const Figures& f : all[kind.name]) values.push_back(f.*field);
       return Median(values);
     };
-    char row[384];
-    std::snprintf(row, sizeof row, "| %s | %.0f | %.1f | %.3f | %.3f | %.0f | %.0f | %.0f | %.0f | %.0f |\n",
-                  kind.name.c_str(), median(&Figures::first_ms), median(&Figures::vmhwm_mb),
+    // The floor's own median, and the ratio of the medians.
+    const double first = median(&Figures::first_ms), floor = median(&Figures::floor_ms);
+    char floor_text[32] = "-", ratio_text[32] = "-";
+    if (!std::isnan(floor)) {
+      std::snprintf(floor_text, sizeof floor_text, "%.0f", floor);
+      std::snprintf(ratio_text, sizeof ratio_text, "%.2f×", first / floor);
+    }
+    char row[448];
+    std::snprintf(row, sizeof row, "| %s | %.0f | %s | %s | %.1f | %.3f | %.3f | %.0f | %.0f | %.0f | %.0f | %.0f |\n",
+                  kind.name.c_str(), first, floor_text, ratio_text, median(&Figures::vmhwm_mb),
                   median(&Figures::cpu_frame_ms), median(&Figures::cpu_frame_with_server_ms), median(&Figures::fps),
                   median(&Figures::fast_velmo_cpu_pct), median(&Figures::fast_cpu_pct), median(&Figures::fast_drawn_per_s),
                   median(&Figures::fast_steps_per_s));
@@ -396,7 +440,7 @@ int main(int argc, char** argv) {
     for (int run = 1; run <= runs; ++run) {
       for (const DisplayKind& kind : kinds) {
         std::fprintf(stderr, "run %d/%d: %s\n", run, runs, kind.name.c_str());
-        all[kind.name].push_back(MeasureOn(kind));
+        all[kind.name].push_back(MeasureOn(kind, run % 2 == 1));
       }
     }
   } catch (const std::exception& error) {

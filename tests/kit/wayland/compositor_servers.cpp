@@ -194,11 +194,14 @@ std::vector<std::string> SessionBusCompositor::ClientEnvironment() const {
   return {"WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
 }
 
-MutterServer::MutterServer(const std::string& x_display, int width, int height, const std::string& plugin)
+MutterServer::MutterServer(const std::string& x_display, int width, int height, const std::string& plugin,
+                           bool animations)
     : SessionBusCompositor("velmo-mutter", kMutterSocket), plugin_folder_(RuntimeDir() + "/libdecor-plugins") {
   MakeLibdecorPluginFolder(plugin_folder_, plugin);
+  auto environment = MutterEnvironment(RuntimeDir(), x_display, width, height);
+  if (!animations) environment.push_back("MUTTER_DEBUG_DISABLE_ANIMATIONS=1");
   Start({"mutter", "--wayland", "--nested", "--no-x11", std::string("--wayland-display=") + kMutterSocket},
-        MutterEnvironment(RuntimeDir(), x_display, width, height), x_display, "mutter");
+        environment, x_display, "mutter");
 }
 
 std::vector<std::string> MutterServer::ClientEnvironment() const {

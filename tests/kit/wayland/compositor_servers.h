@@ -80,8 +80,11 @@ class SessionBusCompositor : public NestedCompositor {
 // whichever it would pick of those installed.
 class MutterServer final : public SessionBusCompositor {
  public:
-  // Throws std::runtime_error if mutter does not come up.
-  MutterServer(const std::string& x_display, int width, int height, const std::string& plugin = LibdecorPluginName());
+  // Throws std::runtime_error if mutter does not come up. Without
+  // `animations` a window shows whole at once, not grown into place (its
+  // map animation takes 250 ms, longer than a first frame stays).
+  MutterServer(const std::string& x_display, int width, int height, const std::string& plugin = LibdecorPluginName(),
+               bool animations = true);
 
   std::string Name() const override { return "mutter"; }
   std::vector<std::string> ClientEnvironment() const override;
