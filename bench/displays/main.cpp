@@ -15,8 +15,8 @@
 // bench/floor/bare_wayland_first_frame.cpp) is timed by the same screen
 // watch in the same run, floor and velmo taking turns to go first; mutter
 // runs with its map animation off, so that frame 0 shows whole at once.
-// Usage: velmo_displays [--runs N] [--out FILE] [--binary VELMO] [--only DISPLAY]
-// (--only "X, 24-bit": that display alone)
+// Usage: velmo_displays [--runs N] [--out FILE] [--binary VELMO] [--only DISPLAY] [--first-only]
+// (--only "X, 24-bit": that display alone; --first-only: the first frame alone)
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +78,8 @@ struct Figures {
 
 // The program under measurement: the one built beside this benchmark, or another.
 std::string g_binary = VELMO_BINARY;
+// Only the first frame measured, nothing after it.
+bool g_first_only = false;
 
 // Steps the program logged between two steady-clock times (milliseconds).
 double LoggedSteps(const std::string& log_path, double from_ms, double to_ms) {
@@ -136,6 +138,7 @@ class DisplayRun {
   std::vector<std::string> VelmoEnvironment() const;
   // The first frame on screen, in ms from velmo's start; NAN when it never comes.
   double FirstFrameMs(const ChildProcess& velmo, const std::vector<unsigned long>& before);
+  double FirstFrameThroughCompositor(const ChildProcess& program);
   void WaitUntilLoaded();
   // What three seconds with the pointer at (x, y) on the screen show: the
   // paints, and the CPU velmo and its display server spent.
@@ -175,7 +178,7 @@ Figures DisplayRun::Measure() {
   ChildProcess velmo({g_binary},
                      {env, {}, "/dev/null", "/dev/null", false, weston_ ? weston_->ClientUser() : std::nullopt});
   figures.first_ms = FirstFrameMs(velmo, before);
-  if (std::isnan(figures.first_ms)) return figures;
+  if (std::isnan(figures.first_ms) || g_first_only) return figures;
   WaitUntilLoaded();
   figures.vmhwm_mb = static_cast<double>(testkit::PeakResidentKiB(velmo.Pid()).value_or(0)) * 1024 / 1e6;
   MeasureComparisonPace(velmo, figures);
@@ -233,27 +236,10 @@ std::vector<std::string> DisplayRun::VelmoEnvironment() const {
 }
 
 double DisplayRun::FirstFrameMs(const ChildProcess& velmo, const std::vector<unsigned long>& before) {
+  if (weston_) return FirstFrameThroughCompositor(velmo);
   // The first frame: read after every drawing until frame 0 is there in full.
-  // Through a compositor the window is found only by reading its whole
-  // output, which takes longer than frame 0 stays (while the other frames
-  // load): there, once a frame shows in full, the first drawing over the
-  // whole of the picture's place counts (the compositor draws a new window
-  // whole: no animation grows it into place). The compositor has been quiet
-  // before the start, and every drawing reported is kept, also what came
-  // while the output was read.
   std::vector<Paint> paints;
   unsigned long window = 0;
-  const auto first_whole = [&]() {
-    const Paint* first = nullptr;
-    for (const Paint& p : paints) {
-      const bool covers = p.area.X <= picture_.X && p.area.Y <= picture_.Y &&
-                          p.area.X + p.area.Width >= picture_.X + picture_.Width &&
-                          p.area.Y + p.area.Height >= picture_.Y + picture_.Height;
-      if (covers) return p.at_ms;
-      if (first == nullptr && Overlaps(p.area, picture_)) first = &p;
-    }
-    return first != nullptr ? first->at_ms : NowMs();
-  };
   const double give_up = NowMs() + 20000;
   while (NowMs() < give_up) {
     watch_.WaitPaints(paints, 20);
@@ -263,25 +249,50 @@ double DisplayRun::FirstFrameMs(const ChildProcess& velmo, const std::vector<uns
         const auto inside = watch_.Connection().Inside(id);
         if (inside && inside->Width >= 300) window = id, picture_ = {inside->X + SurfaceBorder, inside->Y + SurfaceBorder, VisibleWidth, VisibleHeight};
       }
-      if (weston_) {
-        const auto inside = watch_.Connection().Inside(weston_->OutputWindow());
-        Picture shot;
-        if (inside && watch_.Grab(*inside, shot, paints)) {
-          if (const auto client = testkit::FindClientArea(shot)) {
-            window = weston_->OutputWindow();
-            picture_ = {inside->X + client->X + SurfaceBorder, inside->Y + client->Y + SurfaceBorder, VisibleWidth,
-                        VisibleHeight};
-          }
-        }
-      }
       if (window == 0) continue;
     }
     Picture shot;
     if (!watch_.Grab(picture_, shot, paints)) continue;
-    if (weston_ && matcher_.Match(shot)) return first_whole() - velmo.StartedMs();
     if (matcher_.Mismatch(shot, 0) <= 0.01) {
       return (paints.empty() ? NowMs() : paints.back().at_ms) - velmo.StartedMs();
     }
+  }
+  return NAN;
+}
+
+double DisplayRun::FirstFrameThroughCompositor(const ChildProcess& program) {
+  // The window has no X window of its own: the compositor's whole output
+  // is read after every drawing, until a frame shows whole in the window
+  // found by its sunken edge (frame 0 stays while the others load, far
+  // longer than a reading takes). The last drawing before that reading
+  // counts. The compositor has been quiet before the start.
+  const auto output = watch_.Connection().Inside(weston_->OutputWindow());
+  if (!output) return NAN;
+  std::vector<Paint> paints;
+  std::size_t read_after = 0;  // the drawing the last reading had seen
+  const double give_up = NowMs() + 20000;
+  while (NowMs() < give_up) {
+    watch_.WaitPaints(paints, 20);
+    if (paints.size() == read_after) continue;
+    Picture shot;
+    unsigned long serial = 0;
+    if (!watch_.Grab(*output, shot, paints, &serial)) continue;
+    read_after = paints.size();
+    const auto client = testkit::FindClientArea(shot);
+    if (!client) continue;
+    const Rect inner{client->X + SurfaceBorder, client->Y + SurfaceBorder, VisibleWidth, VisibleHeight};
+    Picture picture{inner.Width, inner.Height, {}};
+    picture.Pixels.reserve(static_cast<std::size_t>(inner.Width) * inner.Height);
+    for (int y = inner.Y; y < inner.Y + inner.Height; ++y) {
+      for (int x = inner.X; x < inner.X + inner.Width; ++x) picture.Pixels.push_back(shot.At(x, y));
+    }
+    if (!matcher_.Match(picture)) continue;
+    picture_ = {output->X + inner.X, output->Y + inner.Y, inner.Width, inner.Height};
+    double drawn = NAN;
+    for (const Paint& p : paints) {
+      if (p.serial < serial) drawn = p.at_ms;
+    }
+    return drawn - program.StartedMs();
   }
   return NAN;
 }
@@ -408,8 +419,11 @@ int main(int argc, char** argv) {
       g_binary = argv[++i];
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (arg == "--first-only") {
+      g_first_only = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--out FILE] [--binary VELMO] [--only DISPLAY]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--out FILE] [--binary VELMO] [--only DISPLAY] [--first-only]\n",
+                   argv[0]);
       return 2;
     }
   }

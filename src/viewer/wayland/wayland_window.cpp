@@ -156,8 +156,10 @@ void WaylandWindow::Open() {
   registry_ = wl_display_get_registry(display_);
   shell_ = std::make_unique<WaylandShell>(display_, registry_, Queue());
   wl_registry_add_listener(registry_, &Callbacks::kRegistry, this);
-  // The globals, then what the seat and outputs say about themselves.
-  if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
+  // The globals. What the seats and outputs say about themselves comes
+  // while the window is placed, before the compositor's answer: not waited
+  // for here.
+  if (wl_display_roundtrip(display_) < 0) {
     throw WindowUnavailable("cannot reach the display WAYLAND_DISPLAY=" + name + " to open the window on");
   }
   if (seats_.empty()) {
@@ -176,6 +178,7 @@ void WaylandWindow::Open() {
   // library and fonts for a title bar of its own, is not started.
   if (shell_->OffersTitleBars()) {
     shell_->MakeToplevel(surface_);
+    DrawFirstPicture();
     AwaitPlacing(true);
     if (shell_->Configured()) return;
     // It wants the window to draw its own after all: libdecor does, on a
@@ -185,7 +188,24 @@ void WaylandWindow::Open() {
     MakeSurface();
   }
   shell_->MakeLibdecorFrame(surface_);
+  DrawFirstPicture();
   AwaitPlacing(false);
+}
+
+void WaylandWindow::DrawFirstPicture() {
+  // Frame 0 into a buffer while the compositor places the window, so that
+  // it goes with the answer; what asks for the window goes out first.
+  wl_display_flush(display_);
+  Pictures().Load(0);
+  const int fraction = Fraction();
+  ShmBuffer* buffer = nullptr;
+  try {
+    buffer = buffers_->Free(ClientWidth, ClientHeight, fraction != 0 ? 1 : Scale(), fraction);
+  } catch (const std::runtime_error& error) {
+    EndProgramSaying(error.what(), 1);
+  }
+  // Present finds it drawn; at another scale by then, it draws another.
+  if (buffer != nullptr) DrawInto(*buffer, 0);
 }
 
 void WaylandWindow::AwaitPlacing(bool or_client_side) {

@@ -71,6 +71,8 @@ class WaylandWindow final : public NativeWindow, private SeatOwner {
   void DropSurface();
   // Pumps until the shell has the window placed, or gives up.
   void AwaitPlacing(bool or_client_side);
+  // Draws frame 0 into a buffer ahead of its showing.
+  void DrawFirstPicture();
   void DrawInto(ShmBuffer& buffer, int slot);
   int Scale() const;
   // The fractional scale (120ths) to draw device pixels at; 0 where the
