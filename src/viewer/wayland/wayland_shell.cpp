@@ -133,6 +133,10 @@ void WaylandShell::DropToplevel() {
   decoration_ = nullptr, toplevel_ = nullptr, xdg_surface_ = nullptr, decoration_manager_ = nullptr, wm_base_ = nullptr;
 }
 
+bool WaylandShell::Asked() const {
+  return toplevel_ != nullptr || (frame_ != nullptr && libdecor_frame_get_xdg_toplevel(frame_) != nullptr);
+}
+
 void WaylandShell::MakeLibdecorFrame(wl_surface* surface) {
   surface_ = surface;
   // Only where the compositor offers no title bar of its own: libdecor

@@ -47,6 +47,9 @@ class WaylandShell {
   // `surface` in libdecor's frame. Throws WindowUnavailable.
   void MakeLibdecorFrame(wl_surface* surface);
 
+  // Whether the window has been asked for (a toplevel made, by libdecor
+  // too), so that the compositor's answer is on its way.
+  bool Asked() const;
   bool Configured() const { return configured_; }
   bool ClientSide() const { return client_side_; }
   // libdecor, where it draws the title bar: the window dispatches it.

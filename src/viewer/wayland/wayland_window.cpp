@@ -178,7 +178,6 @@ void WaylandWindow::Open() {
   // library and fonts for a title bar of its own, is not started.
   if (shell_->OffersTitleBars()) {
     shell_->MakeToplevel(surface_);
-    DrawFirstPicture();
     AwaitPlacing(true);
     if (shell_->Configured()) return;
     // It wants the window to draw its own after all: libdecor does, on a
@@ -188,7 +187,6 @@ void WaylandWindow::Open() {
     MakeSurface();
   }
   shell_->MakeLibdecorFrame(surface_);
-  DrawFirstPicture();
   AwaitPlacing(false);
 }
 
@@ -212,7 +210,15 @@ void WaylandWindow::AwaitPlacing(bool or_client_side) {
   // Until then no picture may be shown: a compositor that never places the
   // window leaves it nothing to do here.
   const auto give_up = Clock::now() + ShowLimit;
+  bool drawn = false;
   while (!shell_->Configured() && !(or_client_side && shell_->ClientSide())) {
+    // Once the window is asked for (libdecor asks after a round trip of
+    // its own), frame 0 is drawn while the compositor answers.
+    if (!drawn && shell_->Asked()) {
+      DrawFirstPicture();
+      drawn = true;
+      continue;
+    }
     if (Clock::now() >= give_up) {
       throw WindowUnavailable("the Wayland compositor at WAYLAND_DISPLAY=" + DisplayName() +
                               " did not place the window within " + std::to_string(ShowLimit.count()) + " seconds");
