@@ -77,13 +77,14 @@ void ExpectPlaysAndSteersThrough(const std::string& display, const std::vector<C
 TEST(XScreenChange, PlaysOnAndKeepsItsKeysAsMonitorsComeAndGo) {
   VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
   const XvfbServer server({"1280x1024x24", ""});
-  ExpectPlaysAndSteersThrough(server.Display(),
-                              {
-                                  {"two monitors", {{"--setmonitor", "left", "640/169x1024/271+0+0", "screen"}}, {1280, 1024}},
-                                  {"two monitors", {{"--setmonitor", "right", "640/169x1024/271+640+0", "none"}}, {1280, 1024}},
-                                  {"one monitor again", {{"--delmonitor", "right"}}, {1280, 1024}},
-                                  {"one monitor again", {{"--delmonitor", "left"}}, {1280, 1024}},
-                              });
+  ExpectPlaysAndSteersThrough(
+      server.Display(),
+      {
+          {"two monitors", {{"--setmonitor", "left", "640/169x1024/271+0+0", "screen"}}, {1280, 1024}},
+          {"two monitors", {{"--setmonitor", "right", "640/169x1024/271+640+0", "none"}}, {1280, 1024}},
+          {"one monitor again", {{"--delmonitor", "right"}}, {1280, 1024}},
+          {"one monitor again", {{"--delmonitor", "left"}}, {1280, 1024}},
+      });
 }
 
 // Its output set to other modes, as a desktop's display settings do, on

@@ -62,8 +62,13 @@ std::string FatalError(const std::string& path) {
   while (std::getline(in, line)) {
     if (line.find("Fatal server error:") == std::string::npos) continue;
     if (!std::getline(in, line)) break;
-    const auto reason = line.find("(EE) ");
-    return reason == std::string::npos ? line : line.substr(reason + 5);
+    // "[ 12.3] (EE) reason", or "(EE) reason(EE) " where it goes to the terminal.
+    const auto start = line.find("(EE) ");
+    if (start != std::string::npos) line.erase(0, start + 5);
+    const auto end = line.find("(EE)");
+    if (end != std::string::npos) line.erase(end);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
   }
   return {};
 }
@@ -100,7 +105,8 @@ XorgDummyServer::XorgDummyServer() {
   pollfd pfd{fds[0], POLLIN, 0};
   char c = 0;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    using std::chrono::duration_cast, std::chrono::milliseconds;
+    const auto left = duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
     if (read(fds[0], &c, 1) != 1 || c == '\n') break;
     number += c;
@@ -115,6 +121,10 @@ XorgDummyServer::XorgDummyServer() {
   if (const auto status = process_->WaitExit(std::chrono::milliseconds(5000))) {
     std::string reason = FatalError(errors);
     if (reason.empty()) reason = DescribeWaitStatus(*status);
+    // With the driver there, a screen it does not make is the config's fault.
+    if (reason == "no screens found") {
+      throw std::runtime_error("Xorg made no screen of its dummy driver (its log: " + folder_ + "/log)");
+    }
     std::filesystem::remove_all(folder_);
     throw XorgUnavailable("Xorg cannot start here: " + reason);
   }
