@@ -57,17 +57,7 @@ std::string FileText(const std::string& path) {
 std::vector<std::string> ProgramArgvFor(const testkit::NestedCompositor& compositor, const std::string& binary) {
   const testkit::ProgramUnderTest& program = TestSetup().Program;
   const std::string path = binary.empty() ? program.Path : binary;
-  const auto user = compositor.ClientUser();
-  if (!user) return program.ArgvFor(path);
-  const auto copy = std::filesystem::path(compositor.ClientFolder()) / std::filesystem::path(path).filename();
-  if (!std::filesystem::exists(copy)) {
-    std::filesystem::copy_file(path, copy);
-    std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                           std::filesystem::perms::others_exec);
-    if (chown(copy.c_str(), user->Uid, user->Gid) != 0) throw std::runtime_error("cannot hand the program to its user");
-  }
-  return program.ArgvFor(copy.string());
+  return program.ArgvFor(compositor.ProgramForClients(path));
 }
 
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& set,
