@@ -130,6 +130,8 @@ VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libturbojpeg0-dev libx11-dev lib
 # What the tests need on top: GoogleTest, Google Benchmark, a private X
 # server with its keyboard data, and the X libraries the tests drive it with;
 # xrandr (x11-xserver-utils) to divide its screen into monitors;
+# Xorg with its dummy video driver, a private server whose screen RandR
+# resizes, as Xvfb's cannot be;
 # a window manager (openbox) for a desktop's placement and frames; weston to
 # run the program as a Wayland client, with libdecor's plugin that draws the
 # window's title bar as on a desktop; sway and mutter (in its own session
@@ -138,7 +140,8 @@ VELMO_BUILD_PACKAGES=(g++ cmake make pkg-config libturbojpeg0-dev libx11-dev lib
 # passwd for the unprivileged user sway insists on; plasma-wayland-protocols
 # for KDE's fake input, through which the tests touch KWin's screen.
 VELMO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xkb-data x11-xkb-utils
-  x11-xserver-utils libx11-dev libxext-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo
+  x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy libx11-dev libxext-dev libxtst-dev
+  openbox weston libdecor-0-plugin-1-cairo
   sway mutter kwin-wayland dbus passwd plasma-wayland-protocols)
 
 # GNOME's own title bar for libdecor's windows: the GTK plugin, which

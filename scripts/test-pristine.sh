@@ -5,11 +5,13 @@
 # install. A missing install step fails the run. CI runs this (.ci/run), on
 # each release the project supports.
 #
-#   scripts/test-pristine.sh [--release CODENAME] [--command release] [arguments for ./test, e.g. --windows]
+#   scripts/test-pristine.sh [--release CODENAME] [--command release|bench] [arguments for ./test, e.g. --windows]
 #
 # --command release runs ./release there instead (arguments for it after),
 # and copies what it made to dist/CODENAME/ here: the Debian package of a
-# release other than this machine's.
+# release other than this machine's. --command bench runs bench/run there
+# (arguments for it after) and copies its results to bench/out/CODENAME/:
+# the figures on the displays another release's compositors give.
 # CODENAME: trixie (Debian 13, the default), bookworm (Debian 12), or any
 # other release the machine's Debian archive serves.
 # Needs root (debootstrap, chroot, mounts). The base system is made once a
@@ -37,7 +39,8 @@ command=test
 if [ "${1:-}" = --command ]; then
   case "${2:-}" in
     test|release) command=$2 ;;
-    *) echo "test-pristine: --command test or release" >&2; exit 2 ;;
+    bench) command=bench/run ;;
+    *) echo "test-pristine: --command test, release or bench" >&2; exit 2 ;;
   esac
   shift 2
 fi
@@ -105,6 +108,11 @@ if [ "$command" = release ] && [ "$status" -eq 0 ]; then
   mkdir -p "dist/$release"
   cp "$root"/root/velmo/dist/* "dist/$release/"
   echo "== The release made on Debian $release: dist/$release/"
+fi
+if [ "$command" = bench/run ] && compgen -G "$root/root/velmo/bench/out/*" >/dev/null; then
+  mkdir -p "bench/out/$release"
+  cp -r "$root"/root/velmo/bench/out/* "bench/out/$release/"
+  echo "== The figures measured on Debian $release: bench/out/$release/"
 fi
 echo "== ./$command $* in the pristine Debian $release root: status $status, $((SECONDS - start)) s in all"
 exit "$status"

@@ -38,11 +38,6 @@ echo "== The window tests against velmo.exe under Wine"
 #   window's frame (x no less than -3, y no less than -16).
 known_faults='ScrubbingWhilePlayingBackwardResumesBackward|QuickClicksAFewPixelsApartAreNoDoubleClick'
 known_faults+='|WhileAButtonIsHeldMovesOutsideTheWindowStillScrub'
-# Under Debian 13's Wine the Windows window is still running ten seconds
-# after an Escape that follows a storm of input (it ends at once natively and
-# under Debian 12's Wine): an open fault of the Windows window, not hidden
-# elsewhere, only here where it would stop every other Wine test's verdict.
-known_faults+='|StormOfInputKeepsFramesValidMemoryFlatAndEscapeQuick'
 # A test that fails is run once more: under Wine on two busy cores a pointer
 # move now and then arrives late.
 VELMO_PROGRAM="wine $PWD/build-windows/velmo.exe" \

@@ -1,10 +1,12 @@
 // Measures velmo against the viewers people already use to loop pictures,
 // side by side on one private X server and the same 24 frames, and prints
 // the table. Usage: velmo_compare [--runs N] [--only velmo,feh,...] [--first-only]
-// [--out FILE] [--verbose] [--wine VELMO_EXE]
+// [--out FILE] [--verbose] [--wine VELMO_EXE] [--before VELMO]
 //
 // --wine adds velmo.exe run through Wine (in the Wine prefix this process's
 // environment names) as a row of its own: Wine on Linux, not Windows.
+// --before adds another build of velmo (an earlier commit's, say) as a row
+// of its own, "velmo before", so that a change is measured side by side.
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
   std::string only;
   std::string out_path;
   std::string wine_exe;
+  std::string before_binary;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) {
@@ -57,10 +60,12 @@ int main(int argc, char** argv) {
       verbose = true;
     } else if (arg == "--wine" && i + 1 < argc) {
       wine_exe = argv[++i];
+    } else if (arg == "--before" && i + 1 < argc) {
+      before_binary = argv[++i];
     } else if (arg == "--first-only") {
       first_only = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--only velmo,feh,...] [--first-only] [--out FILE] [--verbose] [--wine VELMO_EXE]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--only velmo,feh,...] [--first-only] [--out FILE] [--verbose] [--wine VELMO_EXE] [--before VELMO]\n", argv[0]);
       return 2;
     }
   }
@@ -71,6 +76,7 @@ int main(int argc, char** argv) {
     velmo::bench::Results results;
     auto viewers = velmo::bench::Viewers(VELMO_BINARY, VELMO_FLOOR_BINARY, VELMO_FRAMES_DIR);
     if (!wine_exe.empty()) viewers.push_back(velmo::bench::VelmoUnderWine(wine_exe));
+    if (!before_binary.empty()) viewers.push_back(velmo::bench::VelmoBefore(before_binary));
     for (const auto& viewer : viewers) {
       if (Chosen(only, viewer.name)) results.viewers.push_back(viewer.name);
     }

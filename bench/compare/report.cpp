@@ -96,9 +96,14 @@ void WriteViewerTable(std::ostream& out, const Results& results) {
       << " | 1/s | | |\n";
   out << "| velmo unthrottled | | | | " << Cell(sum("velmo", "cpu_frame_free_ms"), 2, " ms") << " | "
       << Cell(sum("velmo", "free_fps"), 0, "/s") << " | | |\n";
-  if (results.runs.count(kVelmoUnderWine)) {
-    out << "| " << kVelmoUnderWine << " unthrottled | | | | " << Cell(sum(kVelmoUnderWine, "cpu_frame_free_ms"), 2, " ms")
-        << " | " << Cell(sum(kVelmoUnderWine, "free_fps"), 0, "/s") << " | | |\n";
+  if (results.runs.count(kVelmoBefore)) {
+    out << "| " << kVelmoBefore << " at the start pace | | | | " << Cell(sum(kVelmoBefore, "cpu_frame_start_ms"), 2, " ms")
+        << " | 1/s | | |\n";
+  }
+  for (const char* other : {kVelmoBefore, kVelmoUnderWine}) {
+    if (!results.runs.count(other)) continue;
+    out << "| " << other << " unthrottled | | | | " << Cell(sum(other, "cpu_frame_free_ms"), 2, " ms") << " | "
+        << Cell(sum(other, "free_fps"), 0, "/s") << " | | |\n";
   }
   out << "\n";
   WriteFloorRatio(out, results);
@@ -149,7 +154,8 @@ void WriteTargets(std::ostream& out, const Results& results) {
   auto best_peer = [&](const std::string& key) {
     std::optional<std::pair<double, std::string>> best;
     for (const std::string& viewer : results.viewers) {
-      if (viewer == "velmo" || viewer == kFloor) continue;
+      // velmo's own other builds are not its peers.
+      if (viewer == "velmo" || viewer == kFloor || viewer == kVelmoBefore || viewer == kVelmoUnderWine) continue;
       const Summary s = sum(viewer, key);
       if (s.count > 0 && (!best || s.median < best->first)) best = {s.median, viewer};
     }

@@ -70,4 +70,8 @@ ViewerSpec VelmoUnderWine(const std::string& exe) {
   return {kVelmoUnderWine, "", {"wine", exe}, "slash", "Escape", 2, 2, 0, true};
 }
 
+ViewerSpec VelmoBefore(const std::string& binary) {
+  return {kVelmoBefore, "", {binary}, "slash", "Escape", 2, 2, 0, true};
+}
+
 }  // namespace velmo::bench

@@ -33,6 +33,10 @@ inline constexpr char kFloorLabel[] = "floor: bare Xlib + TurboJPEG";
 ViewerSpec VelmoUnderWine(const std::string& exe);
 inline constexpr char kVelmoUnderWine[] = "velmo.exe (Wine)";
 
+// Another build of velmo, measured as velmo is.
+ViewerSpec VelmoBefore(const std::string& binary);
+inline constexpr char kVelmoBefore[] = "velmo before";
+
 // The picture files of `frames_dir` in frame order.
 std::vector<std::string> FrameFiles(const std::string& frames_dir);
 

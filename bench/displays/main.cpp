@@ -175,7 +175,7 @@ Figures DisplayRun::Measure() {
   WaitForQuietScreen();
   const auto before = watch_.TopLevelWindows();
   const auto env = testkit::EnvironmentWith(VelmoEnvironment(), {weston_ ? "DISPLAY" : "WAYLAND_DISPLAY"});
-  ChildProcess velmo({g_binary},
+  ChildProcess velmo({weston_ ? weston_->ProgramForClients(g_binary) : g_binary},
                      {env, {}, "/dev/null", "/dev/null", false, weston_ ? weston_->ClientUser() : std::nullopt});
   figures.first_ms = FirstFrameMs(velmo, before);
   if (std::isnan(figures.first_ms) || g_first_only) return figures;

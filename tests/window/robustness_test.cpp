@@ -44,14 +44,19 @@ void Burst(XClient& x, const Rect& g, std::mt19937& random, int moves) {
 }
 
 // Ten bursts of 2000 moves. The right button is held over the middle ones,
-// so moves far outside the window are reported too, and a left click among
-// them toggles scrub mode. After each burst the program must pause on a
-// whole frame: it has then handled the burst, so a slow share of the
-// processor lets input queue up for one burst at most, never for the storm.
+// pressed on the window, so moves far outside the window are reported too,
+// and a left click among them toggles scrub mode. (A button pressed beside
+// the window would hand the keyboard to what lies there on Windows.) After
+// each burst the program must pause on a whole frame: it has then handled
+// the burst, so a slow share of the processor lets input queue up for one
+// burst at most, never for the storm.
 void Storm(XClient& x, VelmoSession& velmo, std::mt19937& random) {
   const Rect g = x.Geometry(velmo.Window());
   for (int burst = 0; burst < kBursts; ++burst) {
-    if (burst == 3) x.Button(3, true);
+    if (burst == 3) {
+      x.MovePointer(velmo.Window(), g.Width / 2, g.Height / 2);
+      x.Button(3, true);
+    }
     if (burst == 5) x.Click(1);
     if (burst == 8) x.Button(3, false);
     Burst(x, g, random, kBurstMoves);

@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kit/x/xorg_dummy_server.h"
 #include "velmo_session.h"
 
 namespace velmo::testing {
 namespace {
+
+using testkit::XorgDummyServer;
 
 // Runs xrandr on `display` with `arguments`; true where the server took them.
 bool Xrandr(const std::string& display, const std::vector<std::string>& arguments) {
@@ -26,30 +31,44 @@ bool Xrandr(const std::string& display, const std::vector<std::string>& argument
 // A RandR change the X server makes.
 struct Change {
   std::string what;
-  std::vector<std::string> arguments;  // xrandr's
-  std::pair<int, int> size;            // the screen's after it
+  std::vector<std::vector<std::string>> xrandr;  // its runs' arguments, in turn
+  std::pair<int, int> size;                      // the screen's after it
 };
 
-// Starts the program, makes each change in turn and checks it plays and
-// steers after each. Skips where the server cannot make a change of size.
-void ExpectPlaysAndSteersThrough(const std::vector<Change>& changes) {
-  XvfbServer server({"1280x1024x24", ""});
-  XClient x(server.Display());
-  const FrameMatcher matcher = WindowFrameMatcher();
-  VelmoSession velmo(server.Display(), x, matcher);
+// The picture's top-left part on the screen, as width and height: all of
+// it, or less where the screen shrank under the window, which stays where
+// it was.
+std::pair<int, int> PictureOnScreen(XClient& x, XWindowId window) {
+  const Rect screen = x.Geometry(x.Connection().Root());
+  const Rect client = x.Geometry(window);
+  const int left = client.X + SurfaceBorder, top = client.Y + SurfaceBorder;
+  return {std::min(VisibleWidth, screen.Width - left), std::min(VisibleHeight, screen.Height - top)};
+}
+
+// Starts the program on `display`, makes each change in turn and checks it
+// plays and steers after each, by the part of its picture still on screen.
+void ExpectPlaysAndSteersThrough(const std::string& display, const std::vector<Change>& changes) {
+  XClient x(display);
+  const FrameMatcher whole = WindowFrameMatcher();
+  std::unique_ptr<FrameMatcher> part;  // for a picture partly off the screen
+  VelmoSession velmo(display, x, whole);
   ASSERT_NO_FATAL_FAILURE(ExpectPlaysAndSteers(velmo, x, velmo.Window(), "at the start"));
   for (const Change& change : changes) {
     const std::string when = "once the screen was " + change.what;
-    if (!Xrandr(server.Display(), change.arguments)) {
-      // Debian 12's Xvfb (xorg 21.1.7) has one mode, its starting size, and
-      // keeps its screen at that size.
-      if (change.arguments.front() == "--fb") {
-        GTEST_SKIP() << "screen size: not on this release: its Xvfb keeps the screen at the size it started at";
-      }
-      FAIL() << "xrandr could not make the screen " << change.what;
+    for (const auto& arguments : change.xrandr) {
+      ASSERT_TRUE(Xrandr(display, arguments)) << "xrandr could not make the screen " << change.what;
     }
     const Rect screen = x.Geometry(x.Connection().Root());
     ASSERT_EQ(std::pair(screen.Width, screen.Height), change.size) << when;
+    ASSERT_TRUE(velmo.Process().Running()) << "velmo ended " << when;
+    const auto [width, height] = PictureOnScreen(x, velmo.Window());
+    ASSERT_GT(std::min(width, height), 0) << "the picture's corner went off the screen " << when;
+    if (width == VisibleWidth && height == VisibleHeight) {
+      velmo.ReadWith(whole);
+    } else {
+      part = std::make_unique<FrameMatcher>(WindowFrameMatcher(width, height));
+      velmo.ReadWith(*part);
+    }
     ASSERT_NO_FATAL_FAILURE(ExpectPlaysAndSteers(velmo, x, velmo.Window(), when));
   }
 }
@@ -57,22 +76,45 @@ void ExpectPlaysAndSteersThrough(const std::vector<Change>& changes) {
 // The screen divided into two monitors and whole again.
 TEST(XScreenChange, PlaysOnAndKeepsItsKeysAsMonitorsComeAndGo) {
   VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
-  ExpectPlaysAndSteersThrough({
-      {"two monitors", {"--setmonitor", "left", "640/169x1024/271+0+0", "screen"}, {1280, 1024}},
-      {"two monitors", {"--setmonitor", "right", "640/169x1024/271+640+0", "none"}, {1280, 1024}},
-      {"one monitor again", {"--delmonitor", "right"}, {1280, 1024}},
-      {"one monitor again", {"--delmonitor", "left"}, {1280, 1024}},
-  });
+  const XvfbServer server({"1280x1024x24", ""});
+  ExpectPlaysAndSteersThrough(
+      server.Display(),
+      {
+          {"two monitors", {{"--setmonitor", "left", "640/169x1024/271+0+0", "screen"}}, {1280, 1024}},
+          {"two monitors", {{"--setmonitor", "right", "640/169x1024/271+640+0", "none"}}, {1280, 1024}},
+          {"one monitor again", {{"--delmonitor", "right"}}, {1280, 1024}},
+          {"one monitor again", {{"--delmonitor", "left"}}, {1280, 1024}},
+      });
 }
 
-// Smaller, then as it was, the window on it whole. Xvfb's screen may
-// shrink below the size it started at and grow back, no further.
+// Its output set to other modes, as a desktop's display settings do, on
+// Xorg (Xvfb keeps its screen at the size it started at): the window,
+// centred on the screen it started on, stays where it was. A smaller screen
+// leaves part of it off the right and the bottom, where the picture's
+// corner still shows and enough of it to tell every frame from the others
+// (below about 450 rows of it, some frames look alike); a mode the driver
+// lacks is added first, as a virtual machine's guest tools do.
 TEST(XScreenChange, PlaysOnAndKeepsItsKeysAsTheScreenChangesSize) {
   VELMO_SKIP_UNLESS_NATIVE_PROGRAM();
-  ExpectPlaysAndSteersThrough({
-      {"1100 x 800", {"--fb", "1100x800"}, {1100, 800}},
-      {"1280 x 1024 again", {"--fb", "1280x1024"}, {1280, 1024}},
-  });
+  std::unique_ptr<XorgDummyServer> server;
+  try {
+    server = std::make_unique<XorgDummyServer>();
+  } catch (const testkit::XorgUnavailable& unavailable) {
+    GTEST_SKIP() << unavailable.what();
+  }
+  const std::string output = XorgDummyServer::Output();
+  ExpectPlaysAndSteersThrough(
+      server->Display(),
+      {
+          {"1024 x 768, the window partly off it", {{"--output", output, "--mode", "1024x768"}}, {1024, 768}},
+          {"1000 x 700, smaller than the window",
+           {{"--newmode", "1000x700", "56.26", "1000", "1040", "1144", "1288", "700", "703", "713", "728"},
+            {"--addmode", output, "1000x700"},
+            {"--output", output, "--mode", "1000x700"}},
+           {1000, 700}},
+          {"1920 x 1200, larger than at the start", {{"--output", output, "--mode", "1920x1200"}}, {1920, 1200}},
+          {"1280 x 1024 again", {{"--output", output, "--mode", "1280x1024"}}, {1280, 1024}},
+      });
 }
 
 }  // namespace

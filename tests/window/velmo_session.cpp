@@ -34,11 +34,11 @@ const testkit::Setup& TestSetup() {
   return setup;
 }
 
-FrameMatcher WindowFrameMatcher() {
+FrameMatcher WindowFrameMatcher(int width, int height) {
   // Neighbouring frames differ in at least a few thousandths of the picture
   // (one small part taken off); the frame on screen in full differs in none.
   // Small colour noise (another colour conversion) does not count.
-  return FrameMatcher(VisibleWidth, VisibleHeight, {.Step = 2, .First = 0, .Noise = 24, .AllowedOff = 0.001});
+  return FrameMatcher(width, height, {.Step = 2, .First = 0, .Noise = 24, .AllowedOff = 0.001});
 }
 
 std::string FileText(const std::string& path) {
@@ -57,17 +57,7 @@ std::string FileText(const std::string& path) {
 std::vector<std::string> ProgramArgvFor(const testkit::NestedCompositor& compositor, const std::string& binary) {
   const testkit::ProgramUnderTest& program = TestSetup().Program;
   const std::string path = binary.empty() ? program.Path : binary;
-  const auto user = compositor.ClientUser();
-  if (!user) return program.ArgvFor(path);
-  const auto copy = std::filesystem::path(compositor.ClientFolder()) / std::filesystem::path(path).filename();
-  if (!std::filesystem::exists(copy)) {
-    std::filesystem::copy_file(path, copy);
-    std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                           std::filesystem::perms::others_exec);
-    if (chown(copy.c_str(), user->Uid, user->Gid) != 0) throw std::runtime_error("cannot hand the program to its user");
-  }
-  return program.ArgvFor(copy.string());
+  return program.ArgvFor(compositor.ProgramForClients(path));
 }
 
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& set,
@@ -120,7 +110,7 @@ void ReadyCompositor(XClient& x, const testkit::NestedCompositor& compositor) {
 
 VelmoSession::VelmoSession(const std::string& display, XClient& x, const FrameMatcher& matcher,
                            Options options)
-    : x_(x), matcher_(matcher), stderr_path_(options.stderr_path), exit_status_(options.exit_status) {
+    : x_(x), matcher_(&matcher), stderr_path_(options.stderr_path), exit_status_(options.exit_status) {
   sliced_ = options.sliced_start;
   if (options.compositor != nullptr) {
     ReadyCompositor(x_, *options.compositor);
@@ -217,10 +207,11 @@ VelmoSession::~VelmoSession() {
 }
 
 std::optional<int> VelmoSession::CurrentFrame() {
-  if (!x_.Grab(window_, {client_.X + SurfaceBorder, client_.Y + SurfaceBorder, VisibleWidth, VisibleHeight}, shot_)) {
+  if (!x_.Grab(window_, {client_.X + SurfaceBorder, client_.Y + SurfaceBorder, matcher_->Width(), matcher_->Height()},
+               shot_)) {
     return std::nullopt;
   }
-  return matcher_.Match(shot_);
+  return matcher_->Match(shot_);
 }
 
 bool VelmoSession::WaitForFrame(int frame, milliseconds timeout) {

@@ -20,6 +20,7 @@
 #include "kit/wayland/weston_server.h"
 #include "kit/x/x_client.h"
 #include "kit/x/xvfb_server.h"
+#include "window_rules/picture_scale.h"
 
 namespace velmo::testing {
 
@@ -45,8 +46,9 @@ const testkit::Setup& TestSetup();
   GTEST_SKIP() << "reads /proc figures of the program, which does not run as a native child here"
 
 // Tells which frame the window shows from its picture surface, read back
-// from the screen (the part of a frame the window can show).
-FrameMatcher WindowFrameMatcher();
+// from the screen (the part of a frame the window can show, or its top-left
+// `width` x `height` where less of it is on screen).
+FrameMatcher WindowFrameMatcher(int width = VisibleWidth, int height = VisibleHeight);
 
 // The whole of a file, such as the program's error output; empty if there is none.
 std::string FileText(const std::string& path);
@@ -112,6 +114,11 @@ class VelmoSession {
   // Moves the pointer to a point of the client area.
   void MovePointer(int x, int y);
 
+  // Tells frames by `matcher` from now on, reading the top-left part of the
+  // picture its size gives: the part still on a screen that shrank under
+  // the window. `matcher` must outlive its use here.
+  void ReadWith(const FrameMatcher& matcher) { matcher_ = &matcher; }
+
   // The frame fully on screen now; nothing while a frame is being painted.
   std::optional<int> CurrentFrame();
 
@@ -133,7 +140,7 @@ class VelmoSession {
   void FindXWindow();
 
   XClient& x_;
-  const FrameMatcher& matcher_;
+  const FrameMatcher* matcher_;
   std::unique_ptr<ChildProcess> process_;
   XWindowId window_ = 0;
   Rect client_;

@@ -214,12 +214,19 @@ bool Win32Window::Handle(const Win32Message& message) {
       win_->tracking_leave = false;
       break;
     case WM_LBUTTONDOWN:
-      // While the button is held the pointer stays the window's, outside it
-      // too: a scrub goes on off the window, and the release is seen.
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      // While a button is held the pointer stays the window's, outside it
+      // too, as X and Wayland keep it: a scrub goes on off the window, and
+      // the release is seen.
       SetCapture(window);
       break;
     case WM_LBUTTONUP:
-      ReleaseCapture();
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      // Let go once the last button held is up (the message's buttons are
+      // those still down).
+      if ((message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) ReleaseCapture();
       break;
     case WM_CLOSE:
       // The loop ends the program; the window stays until then.

@@ -21,6 +21,20 @@
 #include "kit/wayland/weston_server.h"
 
 namespace velmo::testkit {
+
+std::string NestedCompositor::ProgramForClients(const std::string& program) const {
+  const auto user = ClientUser();
+  if (!user) return program;
+  const auto copy = std::filesystem::path(ClientFolder()) / std::filesystem::path(program).filename();
+  if (!std::filesystem::exists(copy)) {
+    std::filesystem::copy_file(program, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    if (chown(copy.c_str(), user->Uid, user->Gid) != 0) throw std::runtime_error("cannot hand the program to its user");
+  }
+  return copy.string();
+}
 namespace {
 
 constexpr const char* kSwayUser = "velmo-test";

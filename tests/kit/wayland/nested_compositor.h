@@ -29,6 +29,10 @@ class NestedCompositor {
   // run as root), with a folder it may read to hold a copy of the program.
   virtual std::optional<RunAs> ClientUser() const { return std::nullopt; }
   virtual std::string ClientFolder() const { return {}; }
+  // `program` as its clients can run it: itself, or, where they run as
+  // another account, a copy of it in the client folder that account owns
+  // (the build may lie where only root can read, as under /root).
+  std::string ProgramForClients(const std::string& program) const;
   // Asks it to close the focused window as its own close does (a title-bar
   // button or a key binding); false where a test cannot reach that.
   virtual bool CloseFocusedWindow() const { return false; }
