@@ -196,7 +196,10 @@ double DisplayRun::MeasureFloor() {
   const auto before = watch_.TopLevelWindows();
   auto env = weston_->ClientEnvironment();
   env.push_back("HOME=/tmp");
-  ChildProcess floor({VELMO_WAYLAND_FLOOR_BINARY, VELMO_FRAMES_DIR "/frame_00.jpg"},
+  // Where clients run as another account, it gets its own copies of the
+  // program and the frame, as velmo does.
+  ChildProcess floor({weston_->ProgramForClients(VELMO_WAYLAND_FLOOR_BINARY),
+                      weston_->ProgramForClients(VELMO_FRAMES_DIR "/frame_00.jpg")},
                      {testkit::EnvironmentWith(env, {"DISPLAY"}), {}, "/dev/null", "/dev/null", false,
                       weston_->ClientUser()});
   return FirstFrameMs(floor, before);
