@@ -139,6 +139,10 @@ class DisplayRun {
   // The first frame on screen, in ms from velmo's start; NAN when it never comes.
   double FirstFrameMs(const ChildProcess& velmo, const std::vector<unsigned long>& before);
   double FirstFrameThroughCompositor(const ChildProcess& program);
+  // Finds the picture again through a compositor: mutter (its map
+  // animation off) shows a new window at its output's corner and then
+  // centres it, so where the first frame was is not where the paces are.
+  void RelocatePicture();
   void WaitUntilLoaded();
   // What three seconds with the pointer at (x, y) on the screen show: the
   // paints, and the CPU velmo and its display server spent.
@@ -179,7 +183,9 @@ Figures DisplayRun::Measure() {
                      {env, {}, "/dev/null", "/dev/null", false, weston_ ? weston_->ClientUser() : std::nullopt});
   figures.first_ms = FirstFrameMs(velmo, before);
   if (std::isnan(figures.first_ms) || g_first_only) return figures;
+  RelocatePicture();
   WaitUntilLoaded();
+  RelocatePicture();
   figures.vmhwm_mb = static_cast<double>(testkit::PeakResidentKiB(velmo.Pid()).value_or(0)) * 1024 / 1e6;
   MeasureComparisonPace(velmo, figures);
   const auto [f0, f1] = MeasureFastestPace(velmo, figures);
@@ -298,6 +304,18 @@ double DisplayRun::FirstFrameThroughCompositor(const ChildProcess& program) {
     return drawn - program.StartedMs();
   }
   return NAN;
+}
+
+void DisplayRun::RelocatePicture() {
+  if (!weston_) return;
+  const auto output = watch_.Connection().Inside(weston_->OutputWindow());
+  Picture shot;
+  std::vector<Paint> ignored;
+  if (!output || !watch_.Grab(*output, shot, ignored)) return;
+  if (const auto client = testkit::FindClientArea(shot)) {
+    picture_ = {output->X + client->X + SurfaceBorder, output->Y + client->Y + SurfaceBorder, VisibleWidth,
+                VisibleHeight};
+  }
 }
 
 void DisplayRun::WaitUntilLoaded() {
