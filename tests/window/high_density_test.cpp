@@ -90,13 +90,16 @@ struct ScaledFrames {
   // (the pace log's last "r" line after its first `after` lines; a loop at
   // rest says so again now and then, on the same frame), and once that
   // frame is on screen every block of it must come to be exact.
-  std::optional<int> RestedExact(const PaceLogFile& log, std::size_t after) const {
+  // With `expected`, only a rest on that frame counts: the rest that came
+  // before may still be logged after `after` lines were counted.
+  std::optional<int> RestedExact(const PaceLogFile& log, std::size_t after,
+                                 std::optional<int> expected = std::nullopt) const {
     const auto deadline = std::chrono::steady_clock::now() + kLong;
     std::optional<int> rested;
     while (!rested && std::chrono::steady_clock::now() < deadline) {
       const auto lines = log.Read();
       for (std::size_t i = after; i < lines.size(); ++i) {
-        if (lines[i].What == 'r') rested = lines[i].Slot;
+        if (lines[i].What == 'r' && (!expected || lines[i].Slot == *expected)) rested = lines[i].Slot;
       }
       // A short rest: the program shares the machine's cores with this loop.
       if (!rested) std::this_thread::sleep_for(milliseconds(2));
@@ -162,7 +165,8 @@ TEST_P(HighDensityTest, OpensScaledDrawsExactBlocksAndStillSteers) {
   const std::size_t before_step = log.Read().size();
   x.Type('.');
   EXPECT_TRUE(frames.WaitFor((p + 2) % FrameCount)) << desktop.what << ": '.' steps";
-  EXPECT_EQ(frames.RestedExact(log, before_step), (p + 2) % FrameCount) << desktop.what << ": in exact blocks";
+  EXPECT_EQ(frames.RestedExact(log, before_step, (p + 2) % FrameCount), (p + 2) % FrameCount)
+      << desktop.what << ": in exact blocks";
 }
 
 INSTANTIATE_TEST_SUITE_P(
