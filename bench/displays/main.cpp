@@ -93,6 +93,11 @@ double LoggedSteps(const std::string& log_path, double from_ms, double to_ms) {
   return steps;
 }
 
+// Where the picture lies in the program's client area (inside its sunken edge).
+Rect PictureIn(const Rect& client) {
+  return {client.X + SurfaceBorder, client.Y + SurfaceBorder, VisibleWidth, VisibleHeight};
+}
+
 bool Overlaps(const Rect& a, const Rect& b) {
   return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
 }
@@ -289,7 +294,7 @@ double DisplayRun::FirstFrameThroughCompositor(const ChildProcess& program) {
     read_after = paints.size();
     const auto client = testkit::FindClientArea(shot);
     if (!client) continue;
-    const Rect inner{client->X + SurfaceBorder, client->Y + SurfaceBorder, VisibleWidth, VisibleHeight};
+    const Rect inner = PictureIn(*client);
     Picture picture{inner.Width, inner.Height, {}};
     picture.Pixels.reserve(static_cast<std::size_t>(inner.Width) * inner.Height);
     for (int y = inner.Y; y < inner.Y + inner.Height; ++y) {
@@ -313,8 +318,8 @@ void DisplayRun::RelocatePicture() {
   std::vector<Paint> ignored;
   if (!output || !watch_.Grab(*output, shot, ignored)) return;
   if (const auto client = testkit::FindClientArea(shot)) {
-    picture_ = {output->X + client->X + SurfaceBorder, output->Y + client->Y + SurfaceBorder, VisibleWidth,
-                VisibleHeight};
+    const Rect inner = PictureIn(*client);
+    picture_ = {output->X + inner.X, output->Y + inner.Y, inner.Width, inner.Height};
   }
 }
 
